@@ -1,0 +1,167 @@
+// Host side of the stand-in framework: plug-in loading, the class registry,
+// objects, properties, connections, and what tests inspect (logs, notifications).
+#ifndef OXLE_HOST_HOST_H
+#define OXLE_HOST_HOST_H
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "oxle-c/Support/Objsys.h"
+
+namespace oxle::host {
+
+// ---- Registry: what the registration calls recorded, in call order. ----
+
+struct FieldInfo {
+  std::string name;
+  uint64_t mask = 0;
+  uint64_t value = 0;
+  uint64_t resetValue = 0;
+  int flags = 0;
+  std::string doc;
+};
+
+struct RegisterInfo {
+  std::string name;
+  size_t offset = 0;
+  int type = 0;
+  int count = 0;
+  int flags = 0;
+  int reserved = 0;
+  std::string doc;
+  int reserved2 = 0;
+  int reserved3 = 0;
+  std::deque<FieldInfo> fields;
+};
+
+struct BankInfo {
+  std::string name;
+  int flags = 0;
+  std::deque<RegisterInfo> registers;
+};
+
+struct InterfaceInfo {
+  std::string name;
+  std::string typeName;
+  const void* table = nullptr;
+  int flags = 0;
+  std::string doc;
+};
+
+struct PropertyInfo {
+  std::string name;
+  size_t offset = 0;
+  int type = 0;
+  int count = 0;
+  int flags = 0;
+  int reserved = 0;
+  std::string doc;
+  std::string requiredType;  // oxle_requireInterface, empty when none
+  bool isPort = false;       // oxle_addPort
+  std::string portIface;     // the paired interface of this object
+  std::string portDoc;
+};
+
+struct ClassInfo {
+  std::string name;
+  oxle_CreateFunc create = nullptr;
+  oxle_DisposeFunc dispose = nullptr;
+  bool isCpu = false;
+  const void* vtable = nullptr;
+  std::deque<InterfaceInfo> interfaces;
+  std::deque<PropertyInfo> properties;
+  std::deque<BankInfo> banks;
+
+  const InterfaceInfo* findInterface(const std::string& n) const;
+  const PropertyInfo* findProperty(const std::string& n) const;
+  const RegisterInfo* findRegister(const std::string& n) const;
+};
+
+// dlopen(RTLD_NOW | RTLD_LOCAL) the plug-in and call its oxle_pluginInit.
+bool loadPlugin(const std::string& path, std::string* err = nullptr);
+
+// Registering a name again replaces the class (objects of the old one stay valid).
+const ClassInfo* findClass(const std::string& name);
+std::vector<const ClassInfo*> classes();
+const ClassInfo* classOf(const void* obj);
+
+// ---- Objects ----
+
+oxle_Object* createObject(const std::string& cls, const std::string& name);
+void destroyObject(oxle_Object* obj);
+const char* objectName(const void* obj);  // null for an unknown object
+oxle_Object* findObject(const std::string& name);
+
+// ---- Properties (type codes 7, 8, 11, 12), registers and fields ----
+
+bool getProperty(const void* obj, const std::string& name, int index, uint64_t* out,
+                 std::string* err = nullptr);
+bool setProperty(void* obj, const std::string& name, int index, uint64_t value,
+                 std::string* err = nullptr);
+// "cpsr" reads the whole register, "cpsr.m" its field right-aligned.
+bool getRegister(const void* obj, const std::string& name, uint64_t* out, std::string* err = nullptr);
+bool setRegister(void* obj, const std::string& name, uint64_t value, std::string* err = nullptr);
+
+// ---- Interfaces and connections ----
+
+const void* getInterface(const void* obj, const std::string& name);
+const char* getInterfaceType(const void* obj, const std::string& name);
+template <class T>
+const T* getInterfaceAs(const void* obj, const std::string& name) {
+  return static_cast<const T*>(getInterface(obj, name));
+}
+
+// Sets element index of a reference property (type 15) to {peer, peer's interface}.
+// A null peer clears it.
+bool connect(void* obj, const std::string& property, int index, void* peer,
+             const std::string& peerIface, std::string* err = nullptr);
+// Sets obj's port to {peer, peerIface} and peer's peerProperty to {obj, the port's paired interface}.
+bool connectPort(void* obj, const std::string& port, void* peer, const std::string& peerIface,
+                 const std::string& peerProperty, std::string* err = nullptr);
+bool setObjectProperty(void* obj, const std::string& property, int index, void* peer,
+                       std::string* err = nullptr);
+bool getReference(const void* obj, const std::string& property, int index, oxle_IfaceRef* out,
+                  std::string* err = nullptr);
+
+// ---- Logging ----
+
+enum class LogLevel { Fatal, Error, TargetError, Warning, Info, Debug };
+const char* logLevelName(LogLevel level);
+
+struct LogRecord {
+  LogLevel level;
+  const void* source;
+  std::string text;
+};
+
+std::vector<LogRecord>& logRecords();
+void clearLogs();
+size_t countLogs(LogLevel level);
+void setLogQuiet(bool quiet);      // stop printing to stderr (fatal messages still print)
+void setLogCapture(bool capture);  // stop keeping records (long runs)
+// Called by oxle_logFatal with the message; must not return (tests throw).
+// An empty function restores the default: print and exit with status 70.
+void setFatalHandler(std::function<void(const std::string&)> handler);
+// Everything written to oxle::errs().
+std::string& errsText();
+
+// ---- Notifications ----
+
+struct NotificationInfo {
+  int64_t id;
+  std::string name;
+  void* object;
+};
+struct NotifyRecord {
+  int64_t id;
+  const void* info;
+};
+const std::vector<NotificationInfo>& notifications();
+std::vector<NotifyRecord>& notifyRecords();
+
+}  // namespace oxle::host
+
+#endif

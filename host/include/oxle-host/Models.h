@@ -1,0 +1,77 @@
+// Host models of the stand-in framework (RAM, devices, interrupt-controller double)
+// and the program loaders.
+//
+// The models are framework classes, created with createObject and wired with connect:
+//   "RAM"       interfaces "MemAccessIface", "MemoryIface"; properties "cycles" (cost of a
+//               transaction, type 8) and "devices" (reference, requires "MemAccessIface"),
+//               which receives every transaction on the device page.
+//   "Devices"   interface "MemAccessIface": console and exit registers.
+//   "IrqDouble" interface "IrqClientIface"; reference "cpuIrq" (requires "IrqCtrlIface").
+#ifndef OXLE_HOST_MODELS_H
+#define OXLE_HOST_MODELS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace oxle::host {
+
+inline constexpr uint64_t DevicePage = 0xFFF00000;
+inline constexpr uint64_t ConsoleRegister = 0xFFF00000;  // a byte written goes to stdout
+inline constexpr uint64_t ExitRegister = 0xFFF00004;     // a word written ends the run
+
+// Registers the classes above; calling it again does nothing.
+void registerModels();
+
+namespace ram {
+// Pages inside a range are allocated zero-filled on first touch; ranges grow to whole pages.
+void addRange(void* ram, uint64_t base, uint64_t size);
+bool mapped(void* ram, uint64_t addr, uint64_t size);
+// Byte blocks in target order; false (nothing copied) when a byte lies outside every range.
+bool writeBytes(void* ram, uint64_t addr, const void* src, size_t size);
+bool readBytes(void* ram, uint64_t addr, void* dst, size_t size);
+// Aligned target words (big-endian values); reads outside the ranges answer 0.
+uint32_t read32(void* ram, uint64_t addr);
+void write32(void* ram, uint64_t addr, uint32_t value);
+// The host page holding addr, or null when it has not been touched yet.
+uint8_t* page(void* ram, uint64_t addr);
+}  // namespace ram
+
+namespace devices {
+const std::string& console(void* dev);
+bool exitWritten(void* dev, uint32_t* value);
+}  // namespace devices
+
+namespace irq {
+// Raises the line (0 IRQ, 1 FIQ) at the given cycle through an event in the processor's queue.
+bool raiseAt(void* dbl, int64_t cycle, uint8_t line);
+bool raiseNow(void* dbl, uint8_t line);
+const std::vector<uint8_t>& acks(void* dbl);
+uint64_t updates(void* dbl);
+}  // namespace irq
+
+// ---- Loaders ----
+
+struct Segment {
+  uint64_t addr = 0;
+  std::vector<uint8_t> bytes;  // target order
+  uint64_t memSize = 0;        // bytes past the data are zero-filled
+};
+
+struct Image {
+  uint64_t entry = 0;
+  std::vector<Segment> segments;
+};
+
+bool readFile(const std::string& path, std::vector<uint8_t>* data, std::string* err);
+// ELF32, big-endian, ARM, BE-32: its PT_LOAD segments by physical address.
+bool parseElf(const std::vector<uint8_t>& file, Image* image, std::string* err);
+bool readElf(const std::string& path, Image* image, std::string* err);
+// A raw image placed at addr; the entry is addr.
+bool readRaw(const std::string& path, uint64_t addr, Image* image, std::string* err);
+// Writes every segment into RAM (the ranges must already cover them).
+bool loadImage(void* ram, const Image& image, std::string* err);
+
+}  // namespace oxle::host
+
+#endif

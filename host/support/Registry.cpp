@@ -1,0 +1,459 @@
+// Class registry, objects, properties and connections of the stand-in framework.
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "oxle-c/Target/Cpu.h"
+#include "oxle-host/Host.h"
+
+namespace oxle::host {
+namespace {
+
+struct ObjectRecord {
+  std::string name;
+  const ClassInfo* cls;
+};
+
+struct Registry {
+  std::vector<ClassInfo*> current;               // in registration order
+  std::vector<std::unique_ptr<ClassInfo>> every; // replaced classes stay alive
+  std::map<const void*, ObjectRecord> objects;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+ClassInfo* toInfo(oxle_Class* cls) { return reinterpret_cast<ClassInfo*>(cls); }
+BankInfo* toInfo(oxle_RegisterBank* bank) { return reinterpret_cast<BankInfo*>(bank); }
+RegisterInfo* toInfo(oxle_Register* reg) { return reinterpret_cast<RegisterInfo*>(reg); }
+
+std::string text(const char* s) { return s ? s : ""; }
+
+bool fail(std::string* err, const std::string& msg) {
+  if (err) *err = msg;
+  return false;
+}
+
+bool knownClass(const ClassInfo* cls) {
+  for (auto& c : registry().every)
+    if (c.get() == cls) return true;
+  return false;
+}
+
+size_t elementSize(int type) {
+  switch (type) {
+    case oxPT_UInt32:
+    case oxPT_Int32: return 4;
+    case oxPT_UInt64:
+    case oxPT_Int64: return 8;
+    case oxPT_Object: return sizeof(void*);
+    case oxPT_IfaceRef: return sizeof(oxle_IfaceRef);
+    default: return 0;
+  }
+}
+
+bool isInteger(int type) {
+  return type == oxPT_UInt32 || type == oxPT_UInt64 || type == oxPT_Int32 || type == oxPT_Int64;
+}
+
+uint64_t loadInteger(const char* at, int type) {
+  if (elementSize(type) == 8) {
+    uint64_t v;
+    std::memcpy(&v, at, 8);
+    return v;
+  }
+  uint32_t v;
+  std::memcpy(&v, at, 4);
+  return type == oxPT_Int32 ? static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(v))) : v;
+}
+
+bool storeInteger(char* at, int type, uint64_t value, std::string* err) {
+  if (elementSize(type) == 8) {
+    std::memcpy(at, &value, 8);
+    return true;
+  }
+  // A 32-bit element takes any value that fits as unsigned or, sign-extended, as signed.
+  int64_t sv = static_cast<int64_t>(value);
+  if (value > 0xFFFFFFFFu && (sv >= 0 || sv < INT32_MIN))
+    return fail(err, "value does not fit in 32 bits");
+  uint32_t v = static_cast<uint32_t>(value);
+  std::memcpy(at, &v, 4);
+  return true;
+}
+
+// Finds property name of obj's class, checks index, answers the element's address.
+char* element(const void* obj, const std::string& name, int index, const PropertyInfo** prop,
+              std::string* err) {
+  const ClassInfo* cls = classOf(obj);
+  if (!cls) return fail(err, "unknown object"), nullptr;
+  const PropertyInfo* p = cls->findProperty(name);
+  if (!p) return fail(err, "class " + cls->name + " has no property " + name), nullptr;
+  if (index < 0 || index >= p->count)
+    return fail(err, "index " + std::to_string(index) + " out of range for " + name), nullptr;
+  *prop = p;
+  return const_cast<char*>(static_cast<const char*>(obj)) + p->offset + index * elementSize(p->type);
+}
+
+// Resolves "reg" or "reg.field".
+char* registerAt(const void* obj, const std::string& name, const RegisterInfo** reg,
+                 const FieldInfo** field, std::string* err) {
+  const ClassInfo* cls = classOf(obj);
+  if (!cls) return fail(err, "unknown object"), nullptr;
+  size_t dot = name.find('.');
+  const RegisterInfo* r = cls->findRegister(name.substr(0, dot));
+  if (!r) return fail(err, "class " + cls->name + " has no register " + name.substr(0, dot)), nullptr;
+  if (!isInteger(r->type) || r->count < 1) return fail(err, "register " + r->name + " is not an integer"), nullptr;
+  *field = nullptr;
+  if (dot != std::string::npos) {
+    std::string f = name.substr(dot + 1);
+    auto it = std::find_if(r->fields.begin(), r->fields.end(), [&](const FieldInfo& x) { return x.name == f; });
+    if (it == r->fields.end() || it->mask == 0) return fail(err, "register " + r->name + " has no field " + f), nullptr;
+    *field = &*it;
+  }
+  *reg = r;
+  return const_cast<char*>(static_cast<const char*>(obj)) + r->offset;
+}
+
+}  // namespace
+
+// ---- ClassInfo lookups ----
+
+const InterfaceInfo* ClassInfo::findInterface(const std::string& n) const {
+  for (auto& i : interfaces)
+    if (i.name == n) return &i;
+  return nullptr;
+}
+
+const PropertyInfo* ClassInfo::findProperty(const std::string& n) const {
+  for (auto& p : properties)
+    if (p.name == n) return &p;
+  return nullptr;
+}
+
+const RegisterInfo* ClassInfo::findRegister(const std::string& n) const {
+  for (auto& b : banks)
+    for (auto& r : b.registers)
+      if (r.name == n) return &r;
+  return nullptr;
+}
+
+// ---- Plug-ins and classes ----
+
+bool loadPlugin(const std::string& path, std::string* err) {
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) return fail(err, dlerror());
+  using InitFunc = oxle_Class* (*)();
+  auto init = reinterpret_cast<InitFunc>(dlsym(handle, "oxle_pluginInit"));
+  if (!init) return fail(err, path + ": no oxle_pluginInit");
+  init();
+  return true;
+}
+
+const ClassInfo* findClass(const std::string& name) {
+  for (ClassInfo* c : registry().current)
+    if (c->name == name) return c;
+  return nullptr;
+}
+
+std::vector<const ClassInfo*> classes() {
+  return {registry().current.begin(), registry().current.end()};
+}
+
+const ClassInfo* classOf(const void* obj) {
+  if (!obj) return nullptr;
+  auto& objects = registry().objects;
+  auto it = objects.find(obj);
+  if (it != objects.end()) return it->second.cls;
+  auto* cls = reinterpret_cast<const ClassInfo*>(static_cast<const oxle_Object*>(obj)->Class);
+  return knownClass(cls) ? cls : nullptr;
+}
+
+// ---- Objects ----
+
+oxle_Object* createObject(const std::string& cls, const std::string& name) {
+  const ClassInfo* c = findClass(cls);
+  if (!c) {
+    oxle_logError(nullptr, "no class %s", cls.c_str());
+    return nullptr;
+  }
+  auto* obj = static_cast<oxle_Object*>(c->create(c->name.c_str(), 0, nullptr));
+  if (!obj) return nullptr;
+  obj->Class = reinterpret_cast<oxle_Class*>(const_cast<ClassInfo*>(c));
+  registry().objects[obj] = {name, c};
+  return obj;
+}
+
+void destroyObject(oxle_Object* obj) {
+  const ClassInfo* c = classOf(obj);
+  if (!c) return;
+  registry().objects.erase(obj);
+  if (c->dispose) c->dispose(obj);
+}
+
+const char* objectName(const void* obj) {
+  auto& objects = registry().objects;
+  auto it = objects.find(obj);
+  return it == objects.end() ? nullptr : it->second.name.c_str();
+}
+
+oxle_Object* findObject(const std::string& name) {
+  for (auto& [obj, rec] : registry().objects)
+    if (rec.name == name) return static_cast<oxle_Object*>(const_cast<void*>(obj));
+  return nullptr;
+}
+
+// ---- Properties and registers ----
+
+bool getProperty(const void* obj, const std::string& name, int index, uint64_t* out, std::string* err) {
+  const PropertyInfo* p;
+  char* at = element(obj, name, index, &p, err);
+  if (!at) return false;
+  if (!isInteger(p->type)) return fail(err, "property " + name + " is not an integer");
+  *out = loadInteger(at, p->type);
+  return true;
+}
+
+bool setProperty(void* obj, const std::string& name, int index, uint64_t value, std::string* err) {
+  const PropertyInfo* p;
+  char* at = element(obj, name, index, &p, err);
+  if (!at) return false;
+  if (!isInteger(p->type)) return fail(err, "property " + name + " is not an integer");
+  return storeInteger(at, p->type, value, err);
+}
+
+bool getRegister(const void* obj, const std::string& name, uint64_t* out, std::string* err) {
+  const RegisterInfo* r;
+  const FieldInfo* f;
+  char* at = registerAt(obj, name, &r, &f, err);
+  if (!at) return false;
+  uint64_t v = loadInteger(at, r->type);
+  *out = f ? (v & f->mask) >> std::countr_zero(f->mask) : v;
+  return true;
+}
+
+bool setRegister(void* obj, const std::string& name, uint64_t value, std::string* err) {
+  const RegisterInfo* r;
+  const FieldInfo* f;
+  char* at = registerAt(obj, name, &r, &f, err);
+  if (!at) return false;
+  if (!f) return storeInteger(at, r->type, value, err);
+  int shift = std::countr_zero(f->mask);
+  if (value > (f->mask >> shift)) return fail(err, "value does not fit in field " + name);
+  uint64_t v = (loadInteger(at, r->type) & ~f->mask) | (value << shift);
+  return storeInteger(at, r->type, elementSize(r->type) == 8 ? v : static_cast<uint32_t>(v), err);
+}
+
+// ---- Interfaces and connections ----
+
+const void* getInterface(const void* obj, const std::string& name) {
+  const ClassInfo* cls = classOf(obj);
+  const InterfaceInfo* i = cls ? cls->findInterface(name) : nullptr;
+  return i ? i->table : nullptr;
+}
+
+const char* getInterfaceType(const void* obj, const std::string& name) {
+  const ClassInfo* cls = classOf(obj);
+  const InterfaceInfo* i = cls ? cls->findInterface(name) : nullptr;
+  return i ? i->typeName.c_str() : nullptr;
+}
+
+namespace {
+
+const InterfaceInfo* peerInterface(void* peer, const std::string& iface, std::string* err) {
+  const ClassInfo* cls = classOf(peer);
+  if (!cls) return fail(err, "unknown peer object"), nullptr;
+  const InterfaceInfo* i = cls->findInterface(iface);
+  if (!i) return fail(err, "class " + cls->name + " has no interface " + iface), nullptr;
+  return i;
+}
+
+bool typeMatches(const PropertyInfo* p, const InterfaceInfo* i, std::string* err) {
+  if (p->requiredType.empty() || p->requiredType == i->typeName) return true;
+  return fail(err, "property " + p->name + " requires " + p->requiredType + ", interface " + i->name +
+                       " is " + i->typeName);
+}
+
+}  // namespace
+
+bool connect(void* obj, const std::string& property, int index, void* peer, const std::string& peerIface,
+             std::string* err) {
+  const PropertyInfo* p;
+  char* at = element(obj, property, index, &p, err);
+  if (!at) return false;
+  if (p->type != oxPT_IfaceRef) return fail(err, "property " + property + " is not an interface reference");
+  oxle_IfaceRef ref{nullptr, nullptr};
+  if (peer) {
+    const InterfaceInfo* i = peerInterface(peer, peerIface, err);
+    if (!i || !typeMatches(p, i, err)) return false;
+    ref = {peer, i->table};
+  }
+  std::memcpy(at, &ref, sizeof ref);
+  return true;
+}
+
+bool connectPort(void* obj, const std::string& port, void* peer, const std::string& peerIface,
+                 const std::string& peerProperty, std::string* err) {
+  const PropertyInfo* p;
+  char* at = element(obj, port, 0, &p, err);
+  if (!at) return false;
+  if (p->type != oxPT_IfaceRef || !p->isPort) return fail(err, "property " + port + " is not a port");
+  const InterfaceInfo* theirs = peerInterface(peer, peerIface, err);
+  if (!theirs || !typeMatches(p, theirs, err)) return false;
+  const InterfaceInfo* mine = classOf(obj)->findInterface(p->portIface);
+  if (!mine) return fail(err, "port " + port + " names no interface of its class: " + p->portIface);
+  const PropertyInfo* pp;
+  char* peerAt = element(peer, peerProperty, 0, &pp, err);
+  if (!peerAt) return false;
+  if (pp->type != oxPT_IfaceRef) return fail(err, "property " + peerProperty + " is not an interface reference");
+  if (!typeMatches(pp, mine, err)) return false;
+  oxle_IfaceRef ref{peer, theirs->table};
+  std::memcpy(at, &ref, sizeof ref);
+  ref = {obj, mine->table};
+  std::memcpy(peerAt, &ref, sizeof ref);
+  return true;
+}
+
+bool setObjectProperty(void* obj, const std::string& property, int index, void* peer, std::string* err) {
+  const PropertyInfo* p;
+  char* at = element(obj, property, index, &p, err);
+  if (!at) return false;
+  if (p->type != oxPT_Object) return fail(err, "property " + property + " is not an object");
+  std::memcpy(at, &peer, sizeof peer);
+  return true;
+}
+
+bool getReference(const void* obj, const std::string& property, int index, oxle_IfaceRef* out,
+                  std::string* err) {
+  const PropertyInfo* p;
+  char* at = element(obj, property, index, &p, err);
+  if (!at) return false;
+  if (p->type != oxPT_IfaceRef) return fail(err, "property " + property + " is not an interface reference");
+  std::memcpy(out, at, sizeof *out);
+  return true;
+}
+
+}  // namespace oxle::host
+
+using namespace oxle::host;
+
+// ---- Registration calls of the framework ----
+
+extern "C" {
+
+oxle_Class* oxle_registerClass(const char* name, oxle_CreateFunc create, oxle_DisposeFunc dispose) {
+  auto& r = registry();
+  auto info = std::make_unique<ClassInfo>();
+  info->name = text(name);
+  info->create = create;
+  info->dispose = dispose;
+  ClassInfo* cls = info.get();
+  r.every.push_back(std::move(info));
+  auto same = std::find_if(r.current.begin(), r.current.end(), [&](ClassInfo* c) { return c->name == cls->name; });
+  if (same != r.current.end())
+    *same = cls;
+  else
+    r.current.push_back(cls);
+  return reinterpret_cast<oxle_Class*>(cls);
+}
+
+void oxle_qualifyAsCpu(oxle_Class* cls) {
+  if (cls) toInfo(cls)->isCpu = true;
+}
+
+void oxle_setVTable(oxle_Class* cls, const void* vtable) {
+  if (cls) toInfo(cls)->vtable = vtable;
+}
+
+void oxle_addInterface(oxle_Class* cls, const char* name, const char* typeName, const void* table, int flags,
+                       const char* doc) {
+  if (!cls) return;
+  toInfo(cls)->interfaces.push_back({text(name), text(typeName), table, flags, text(doc)});
+}
+
+void oxle_addProperty(oxle_Class* cls, const char* name, size_t offset, int typeCode, int count, int flags,
+                      int reserved, const char* doc) {
+  if (!cls) return;
+  if (elementSize(typeCode) == 0 || count < 1)
+    oxle_logError(nullptr, "property %s of class %s: type %d count %d not supported", text(name).c_str(),
+                  toInfo(cls)->name.c_str(), typeCode, count);
+  PropertyInfo p;
+  p.name = text(name);
+  p.offset = offset;
+  p.type = typeCode;
+  p.count = elementSize(typeCode) ? count : 0;
+  p.flags = flags;
+  p.reserved = reserved;
+  p.doc = text(doc);
+  toInfo(cls)->properties.push_back(std::move(p));
+}
+
+oxle_RegisterBank* oxle_addRegisterBank(oxle_Class* cls, const char* name, int flags) {
+  if (!cls) return nullptr;
+  auto& banks = toInfo(cls)->banks;
+  banks.push_back({text(name), flags, {}});
+  return reinterpret_cast<oxle_RegisterBank*>(&banks.back());
+}
+
+oxle_Register* oxle_addRegister(oxle_RegisterBank* bank, const char* name, size_t offset, int typeCode, int count,
+                                int flags, int reserved, const char* doc, int reserved2, int reserved3) {
+  if (!bank) return nullptr;
+  auto& regs = toInfo(bank)->registers;
+  regs.push_back({text(name), offset, typeCode, count, flags, reserved, text(doc), reserved2, reserved3, {}});
+  return reinterpret_cast<oxle_Register*>(&regs.back());
+}
+
+void oxle_addField(oxle_Register* reg, const char* name, uint64_t mask, uint64_t value, uint64_t resetValue,
+                   int flags, const char* doc) {
+  if (!reg) return;
+  toInfo(reg)->fields.push_back({text(name), mask, value, resetValue, flags, text(doc)});
+}
+
+void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char* typeName) {
+  if (!cls) return;
+  auto* p = const_cast<PropertyInfo*>(toInfo(cls)->findProperty(text(propertyName)));
+  if (!p) {
+    oxle_logError(nullptr, "requireInterface: class %s has no property %s", toInfo(cls)->name.c_str(),
+                  text(propertyName).c_str());
+    return;
+  }
+  p->requiredType = text(typeName);
+}
+
+void oxle_addPort(oxle_Class* cls, const char* propertyName, const char* ifaceName, const char* doc) {
+  if (!cls) return;
+  auto* p = const_cast<PropertyInfo*>(toInfo(cls)->findProperty(text(propertyName)));
+  if (!p) {
+    oxle_logError(nullptr, "addPort: class %s has no property %s", toInfo(cls)->name.c_str(),
+                  text(propertyName).c_str());
+    return;
+  }
+  p->isPort = true;
+  p->portIface = text(ifaceName);
+  p->portDoc = text(doc);
+}
+
+// ---- Processor queries through the class's vtable record ----
+
+static const oxle_CpuIface* cpuIface(const void* obj) {
+  const ClassInfo* cls = classOf(obj);
+  auto* vt = cls ? static_cast<const oxle_CpuVTable*>(cls->vtable) : nullptr;
+  return vt ? vt->Cpu : nullptr;
+}
+
+uint64_t oxle_cpuGetPc(void* obj) {
+  const oxle_CpuIface* cpu = cpuIface(obj);
+  return cpu && cpu->getPc ? cpu->getPc(obj) : 0;
+}
+
+char* oxle_disassemble(void* obj, uint32_t word) {
+  const oxle_CpuIface* cpu = cpuIface(obj);
+  return cpu && cpu->disassemble ? cpu->disassemble(obj, word) : strdup("");
+}
+
+}  // extern "C"

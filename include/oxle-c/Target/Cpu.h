@@ -1,0 +1,157 @@
+/* Processor models: the common processor header and its interfaces. */
+#ifndef OXLE_TARGET_CPU_H
+#define OXLE_TARGET_CPU_H
+
+#include <setjmp.h>
+#include <stdint.h>
+
+#include "oxle-c/Memory/Memory.h"
+#include "oxle-c/Models/IrqController.h"
+#include "oxle-c/Models/Power.h"
+#include "oxle-c/Support/Events.h"
+#include "oxle-c/Support/Objsys.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef enum oxle_CpuState {
+  oxCS_Nominal = 0,
+  oxCS_Halted = 1,
+  oxCS_Idling = 2
+} oxle_CpuState;
+
+typedef enum oxle_CpuExitReason {
+  oxCER_Normal = 0,
+  oxCER_Trap = 2,
+  oxCER_Halt = 3,
+  oxCER_Event = 4,
+  oxCER_Break = 5,
+  oxCER_WatchR = 6,
+  oxCER_WatchW = 7,
+  oxCER_Early = 8,
+  oxCER_Panic = 9
+} oxle_CpuExitReason;
+
+typedef uint32_t oxle_ClockStopReason;
+
+typedef struct oxle_jmp_buf_t {
+  jmp_buf buf;
+} oxle_jmp_buf_t;
+
+OXLE_DECLARE_IFACE_REF(oxle_EventIface);
+
+/* Processor header: first member of every processor model's record. */
+typedef struct oxle_Cpu {
+  oxle_Object Super;
+  oxle_EventQueue* Queue;
+  int64_t Cycles;
+  int64_t Steps;
+  int64_t NextEvent;
+  oxle_CpuState State;
+  oxle_jmp_buf_t jmpbuf;
+  uint32_t Flags; /* bit 0 run-exit event fired, bit 1 early exit requested */
+  uint64_t Freq;
+  oxle_EventIfaceRef Machine;
+  uint32_t CPUId;
+  int32_t CPUType;
+  oxle_PowerState PowerState;
+  uint32_t StickyFlags;
+  uint64_t EndRunEventCycles;
+  int64_t ExitEventID;
+  int64_t NullEventID;
+  uint64_t InstrClassCounter[4];
+} oxle_Cpu;
+
+typedef struct oxle_CpuInfo {
+  const char* ArchName;
+  const char* ModelName;
+  uint32_t Param[9];
+} oxle_CpuInfo;
+
+/* Sent with the trap-entry and error-mode notifications. */
+typedef struct oxle_TrapEventInfo {
+  uint32_t TrapId;
+} oxle_TrapEventInfo;
+
+typedef struct oxle_CpuIface {
+  void (*reset)(void* obj, int32_t kind);                                   /* 0 */
+  oxle_CpuExitReason (*run)(void* obj, uint64_t cycles);                     /* 1 */
+  oxle_CpuExitReason (*runUntil)(void* obj, uint64_t cycle);                 /* 2 */
+  oxle_CpuExitReason (*step)(void* obj, uint64_t steps);                     /* 3 */
+  oxle_CpuExitReason (*stepUntil)(void* obj, uint64_t steps, uint64_t cycle); /* 4 */
+  void (*raiseTrap)(void* obj, int32_t trap);                                /* 5 */
+  void (*enterIdleMode)(void* obj);                                          /* 6 */
+  void (*leaveEmuCore)(void* obj, oxle_CpuExitReason reason);                /* 7 */
+  uint64_t (*getFreq)(void* obj);                                            /* 8 */
+  int64_t (*getCycles)(void* obj);                                           /* 9 */
+  int64_t (*getSteps)(void* obj);                                            /* 10 */
+  oxle_CpuState (*getState)(void* obj);                                      /* 11 */
+  void (*setPc)(void* obj, uint64_t pc);                                     /* 12 */
+  uint64_t (*getPc)(void* obj);                                              /* 13 */
+  void (*setGpr)(void* obj, int32_t reg, uint64_t value);                    /* 14 */
+  uint64_t (*getGpr)(void* obj, uint32_t reg);                               /* 15 */
+  void (*setFpr32)(void* obj, uint32_t reg, uint32_t value);                 /* 16 */
+  uint32_t (*getFpr32)(void* obj, uint32_t reg);                             /* 17 */
+  void (*setFpr64)(void* obj, uint32_t reg, uint64_t value);                 /* 18 */
+  uint64_t (*getFpr64)(void* obj, uint32_t reg);                             /* 19 */
+  void (*setSpr)(void* obj, uint32_t num, uint64_t value);                   /* 20 */
+  uint64_t (*getSpr)(void* obj, uint32_t num);                               /* 21 */
+  int32_t (*getRegId)(void* obj, const char* name);                          /* 22 */
+  const char* (*getRegName)(void* obj, int32_t num);                         /* 23 */
+  uint32_t (*assemble)(void* obj, const char* text);                         /* 24 */
+  char* (*disassemble)(void* obj, uint32_t word);                            /* 25 */
+  void (*enableTraps)(void* obj);                                            /* 26 */
+  void (*disableTraps)(void* obj);                                           /* 27 */
+  void (*invalidateAtc)(void* obj, uint64_t addr, uint64_t pages, uint32_t flags); /* 28 */
+  uint64_t (*translateAddress)(void* obj, uint64_t addr, uint32_t* flags);   /* 29 */
+  oxle_PowerState (*getPowerState)(void* obj);                               /* 30 */
+  void (*setPowerState)(void* obj, oxle_PowerState state);                   /* 31 */
+  void (*enableTrapEvents)(void* obj);                                       /* 32 */
+  void (*disableTrapEvents)(void* obj);                                      /* 33 */
+  void (*enableErrorModeEvents)(void* obj);                                  /* 34 */
+  void (*disableErrorModeEvents)(void* obj);                                 /* 35 */
+  void* (*getMachine)(void* obj);                                            /* 36 */
+  int32_t (*raiseTrapNoJmp)(void* obj, int32_t trap);                        /* 37 */
+  const char* (*getTrapName)(void* obj, int32_t num);                        /* 38 */
+  const oxle_CpuInfo* (*getCpuInfo)(void* obj);                              /* 39 */
+  int (*wakeUp)(void* obj);                                                  /* 40 */
+  void (*forceEarlyExit)(void* obj);                                         /* 41 */
+} oxle_CpuIface;
+
+typedef struct oxle_ClockIface {
+  oxle_ClockStopReason (*clockStep)(void* obj, uint64_t steps);
+  oxle_ClockStopReason (*clockStepUntil)(void* obj, uint64_t steps, uint64_t cycle);
+  oxle_ClockStopReason (*advanceCycles)(void* obj, uint64_t cycles);
+  oxle_ClockStopReason (*advanceToCycles)(void* obj, uint64_t cycle);
+  int64_t (*clockGetSteps)(void* obj);
+  int64_t (*getTicks)(void* obj);
+  uint64_t (*getNanos)(void* obj);
+  double (*getSecs)(void* obj);
+  void (*clockSetSteps)(void* obj, uint64_t steps);
+  void (*setTicks)(void* obj, uint64_t ticks);
+  void (*setNanos)(void* obj, uint64_t nanos);
+  void (*setSecs)(void* obj, double secs);
+  double (*getFreqD)(void* obj);
+  void (*setFreqD)(void* obj, double freq);
+} oxle_ClockIface;
+
+/* Record handed to oxle_setVTable by processor classes. */
+typedef struct oxle_CpuVTable {
+  const oxle_CpuIface* Cpu;
+  const oxle_IrqCtrlIface* Irq;
+  const oxle_EventIface* Event;
+  const oxle_MemAccessIface* InvalidMemAccess;
+  const void* End; /* null */
+} oxle_CpuVTable;
+
+/* Processor queries through the object's CpuIface. */
+uint64_t oxle_cpuGetPc(void* obj);
+/* Heap text of the word; the caller frees it with free(). */
+char* oxle_disassemble(void* obj, uint32_t word);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

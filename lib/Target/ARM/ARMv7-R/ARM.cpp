@@ -1,0 +1,296 @@
+#include "Target/ARM/ARMv7-R/ARM.h"
+
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <unordered_set>
+
+#include "Target/ARM/Intrinsics.h"
+#include "Target/Common/Cpu.h"
+
+namespace oxle::arm {
+namespace {
+
+armv7_t* asArm(void* obj) { return static_cast<armv7_t*>(obj); }
+
+// The processors created and not yet disposed; never destroyed, so dispose works at exit.
+std::unordered_set<const void*>& liveProcessors() {
+  static auto* live = new std::unordered_set<const void*>;
+  return *live;
+}
+
+const std::map<std::string, int32_t> RegIdMap = {
+    {"r0", 0},   {"r1", 1},   {"r2", 2},   {"r3", 3},   {"r4", 4},   {"r5", 5},   {"r6", 6},
+    {"r7", 7},   {"r8", 8},   {"r9", 9},   {"r10", 10}, {"r11", 11}, {"r12", 12}, {"r13", 13},
+    {"sp", 13},  {"r14", 14}, {"lr", 14},  {"r15", 15}, {"pc", 15}};
+
+const char* const GpRegs[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
+                                "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
+
+// Where r0..r15 of each mode live.
+void fillRegisterMap(armv7_t* s) {
+  for (int mode = 0; mode < oxARM_ModeCount; ++mode)
+    for (int r = 0; r < 16; ++r) s->RegisterMap[mode][r] = &s->GPRs[r];
+  for (int r = 8; r <= 14; ++r) s->RegisterMap[oxARM_Fiq][r] = &s->FIQRegs[r - 8];
+  struct Bank {
+    oxle_ARMMode Mode;
+    uint32_t* Regs;
+  };
+  const Bank banks[] = {{oxARM_Irq, s->IRQRegs}, {oxARM_Svc, s->SVCRegs}, {oxARM_Mon, s->MONRegs},
+                        {oxARM_Abt, s->ABTRegs}, {oxARM_Und, s->UNDRegs}};
+  for (const Bank& b : banks) {
+    s->RegisterMap[b.Mode][13] = &b.Regs[0];
+    s->RegisterMap[b.Mode][14] = &b.Regs[1];
+  }
+  s->RegisterMap[oxARM_Hyp][13] = &s->SP_hyp;
+}
+
+void emptyAtcs(armv7_t* s) {
+  for (auto& atc : s->Atc)
+    for (auto& kind : atc)
+      for (oxle_AtcEntry& e : kind) e = {0xFFFFFFFFu, 0, nullptr, 0};
+}
+
+void* create(const char*, int, const oxle_CreateArg*) {
+  armv7_t* s = static_cast<armv7_t*>(std::calloc(1, sizeof(armv7_t)));
+  if (!s) oxle_logFatal(nullptr, "out of memory");
+  liveProcessors().insert(s);
+  fillRegisterMap(s);
+  s->CurrentRegisterMap = s->RegisterMap[oxARM_Svc];
+  s->Super.Cycles = 0;
+  s->Super.Steps = 0;
+  s->Super.NextEvent = INT64_MAX;
+  s->Super.EndRunEventCycles = ~uint64_t{0};
+  s->Super.Freq = DefaultFreq;
+  s->Super.Queue = oxle_allocateEventQueue();
+  s->Super.ExitEventID = oxle_eventPublish("cpu.runExitEvent", s, oxle::cpu::runExitEvent);
+  s->Super.NullEventID = oxle_eventPublish("cpu.nullEvent", s, oxle::cpu::nullEvent);
+  emptyAtcs(s);
+  emu__arm_setCpsr(s, CpsrAtConstruction);
+  s->SctlrRst = s->Sctlr = SctlrAtConstruction;
+  s->Fpscr = 0;
+  s->Fpsid = FpsidValue;
+  s->Fpexc = 0;
+  s->Mvfr0 = Mvfr0Value;
+  s->Mvfr1 = Mvfr1Value;
+  s->CPACR = CpacrAtConstruction;
+  return s;
+}
+
+void dispose(void* obj) {
+  armv7_t* s = asArm(obj);
+  // No scheduled event may name a freed object.
+  oxle_eventDeschedule(s->Super.ExitEventID);
+  oxle_eventDeschedule(s->Super.NullEventID);
+  oxle_disposeEventQueue(s->Super.Queue);
+  liveProcessors().erase(s);
+  std::free(s);
+}
+
+void resetfunc(void* obj, int32_t) {
+  armv7_t* s = asArm(obj);
+  s->CurrentRegisterMap = s->RegisterMap[oxARM_Svc];
+  s->Sctlr = s->SctlrRst;
+  for (uint32_t& r : s->GPRs) r = 0;
+  for (uint32_t& r : s->SVCRegs) r = 0;
+  for (uint32_t& r : s->ABTRegs) r = 0;
+  for (uint32_t& r : s->UNDRegs) r = 0;
+  for (uint32_t& r : s->IRQRegs) r = 0;
+  for (uint32_t& r : s->FIQRegs) r = 0;
+  for (uint32_t& r : s->MONRegs) r = 0;
+  for (uint32_t& r : s->FPRegs) r = 0;
+  // Keep CPSR.M and the register-map row in step.
+  emu__arm_setCpsr(s, CpsrAtConstruction);
+}
+
+void powerOn(void* obj) {
+  oxle_Cpu* c = &asArm(obj)->Super;
+  if (c->PowerState != oxPS_Off) return;
+  if (c->State == oxCS_Idling) {
+    c->State = oxCS_Nominal;
+    c->NextEvent = c->Cycles;
+  }
+  c->PowerState = oxPS_On;
+}
+
+void powerOff(void* obj) {
+  oxle_Cpu* c = &asArm(obj)->Super;
+  if (c->PowerState != oxPS_On) return;
+  if (c->State == oxCS_Nominal) {
+    c->State = oxCS_Idling;
+    c->NextEvent = c->Cycles;
+  }
+  c->PowerState = oxPS_Off;
+}
+
+oxle_PowerState getPowerState(void* obj) { return asArm(obj)->Super.PowerState; }
+
+void setPowerState(void* obj, oxle_PowerState state) {
+  oxle_Cpu* c = &asArm(obj)->Super;
+  if (c->PowerState == oxPS_Off && state == oxPS_On && c->State == oxCS_Idling) {
+    c->State = oxCS_Nominal;
+    c->NextEvent = c->Cycles;
+  } else if (c->PowerState == oxPS_On && state == oxPS_Off && c->State == oxCS_Nominal) {
+    c->State = oxCS_Idling;
+    c->NextEvent = c->Cycles;
+  }
+  c->PowerState = state;
+}
+
+int wakeUp(void* obj) {
+  oxle_Cpu* c = &asArm(obj)->Super;
+  if (c->State != oxCS_Idling || c->PowerState != oxPS_On) return 0;
+  c->State = oxCS_Nominal;
+  return 1;
+}
+
+int32_t getRegId(void*, const char* name) {
+  auto it = RegIdMap.find(name);
+  return it == RegIdMap.end() ? -1 : it->second;
+}
+
+const char* getRegName(void*, int32_t n) { return n >= 0 && n < 16 ? GpRegs[n] : nullptr; }
+
+const oxle_CpuIface CpuIface = {
+    resetfunc,  // 0
+    nullptr,  // 1
+    nullptr,  // 2
+    nullptr,  // 3
+    nullptr,  // 4
+    nullptr,  // 5
+    nullptr,  // 6
+    nullptr,  // 7
+    nullptr,  // 8
+    nullptr,  // 9
+    nullptr,  // 10
+    nullptr,  // 11
+    nullptr,  // 12
+    nullptr,  // 13
+    nullptr,  // 14
+    nullptr,  // 15
+    nullptr,  // 16
+    nullptr,  // 17
+    nullptr,  // 18
+    nullptr,  // 19
+    nullptr,  // 20
+    nullptr,  // 21
+    getRegId,  // 22
+    getRegName,  // 23
+    nullptr,  // 24
+    nullptr,  // 25
+    nullptr,  // 26
+    nullptr,  // 27
+    nullptr,  // 28
+    nullptr,  // 29
+    getPowerState,  // 30
+    setPowerState,  // 31
+    nullptr,  // 32
+    nullptr,  // 33
+    nullptr,  // 34
+    nullptr,  // 35
+    nullptr,  // 36
+    nullptr,  // 37
+    nullptr,  // 38
+    nullptr,  // 39
+    wakeUp,  // 40
+    nullptr,  // 41
+};
+
+const oxle_ARMCpuIface ArmIface{};
+const oxle_IrqCtrlIface IrqControllerIface{};
+const oxle_MemoryIface MemoryIface{};
+const oxle_MemAccessIface InvalidMemAccessIface{};
+const oxle_ClockIface ClockIface{};
+const oxle_ResetIface ResetIface = {resetfunc};
+const oxle_PowerIface PowerIface = {powerOn, powerOff, getPowerState};
+
+const oxle_CpuVTable VTable = {&CpuIface, &IrqControllerIface, &oxle::cpu::EventIface,
+                               &InvalidMemAccessIface, nullptr};
+
+struct CpsrField {
+  const char* Name;
+  uint32_t Mask;
+  const char* Doc;
+};
+
+const CpsrField CpsrFields[] = {
+    {"n", 0x80000000, "Negative condition flag"},
+    {"z", 0x40000000, "Zero condition flag"},
+    {"c", 0x20000000, "Carry condition flag"},
+    {"v", 0x10000000, "Overflow condition flag"},
+    {"q", 0x08000000, "Cumulative saturation bit"},
+    {"it_1_0", 0x06000000, "If-Then execution state"},
+    {"j", 0x01000000, "Jazelle bit"},
+    {"ge", 0x000F0000, "Greater than or equal flags"},
+    {"it_7_2", 0x0000FC00, "If-Then execution state"},
+    {"e", 0x00000200, "Endianess"},
+    {"a", 0x00000100, "Asynchronous abort mask"},
+    {"i", 0x00000080, "IRQ mask"},
+    {"f", 0x00000040, "FIQ mask"},
+    {"t", 0x00000020, "Thumb bit"},
+    {"m", 0x0000001F, "Mode"},
+};
+
+void addProperty(oxle_Class* cls, const char* name, size_t offset, int type, int count) {
+  oxle_addProperty(cls, name, offset, type, count, 0, 0, "");
+}
+
+}  // namespace
+
+bool isProcessor(const void* obj) { return liveProcessors().count(obj) != 0; }
+
+oxle_Class* registerClass(const char* name) {
+  oxle_Class* cls = oxle_registerClass(name, create, dispose);
+  oxle_qualifyAsCpu(cls);
+  oxle_setVTable(cls, &VTable);
+
+  oxle_addInterface(cls, "CpuIface", "CpuIface", &CpuIface, 0, "");
+  oxle_addInterface(cls, "ArmIface", "ARMCpu", &ArmIface, 0, "");
+  oxle_addInterface(cls, "IrqIface", "IrqCtrlIface", &IrqControllerIface, 0, "");
+  oxle_addInterface(cls, "MemoryIface", "MemoryIface", &MemoryIface, 0, "");
+  oxle_addInterface(cls, "InvalidMemAccessIface", "MemAccessIface", &InvalidMemAccessIface, 0, "");
+  oxle_addInterface(cls, "EventIface", "EventIface", &oxle::cpu::EventIface, 0, "");
+  oxle_addInterface(cls, "ClockIface", "ClockIface", &ClockIface, 0, "");
+  oxle_addInterface(cls, "ResetIface", "ResetIface", &ResetIface, 0, "");
+  oxle_addInterface(cls, "PowerIface", "PowerIface", &PowerIface, 0, "");
+
+  addProperty(cls, "gprs", offsetof(armv7_t, GPRs), oxPT_UInt32, 16);
+  addProperty(cls, "svcregs", offsetof(armv7_t, SVCRegs), oxPT_UInt32, 2);
+  addProperty(cls, "abtregs", offsetof(armv7_t, ABTRegs), oxPT_UInt32, 2);
+  addProperty(cls, "undregs", offsetof(armv7_t, UNDRegs), oxPT_UInt32, 2);
+  addProperty(cls, "irqregs", offsetof(armv7_t, IRQRegs), oxPT_UInt32, 2);
+  addProperty(cls, "fiqregs", offsetof(armv7_t, FIQRegs), oxPT_UInt32, 7);
+  addProperty(cls, "monregs", offsetof(armv7_t, MONRegs), oxPT_UInt32, 2);
+
+  oxle_RegisterBank* bank = oxle_addRegisterBank(cls, "registers", 0);
+  oxle_Register* cpsr =
+      oxle_addRegister(bank, "cpsr", offsetof(armv7_t, Cpsr), oxPT_UInt32, 1, 0, 0, "CPSR register", 0, 0);
+  for (const CpsrField& f : CpsrFields) {
+    uint32_t value = (CpsrAtConstruction & f.Mask) >> __builtin_ctz(f.Mask);
+    oxle_addField(cpsr, f.Name, f.Mask, value, value, 3, f.Doc);
+  }
+
+  addProperty(cls, "spsr", offsetof(armv7_t, SPSR), oxPT_UInt32, 7);
+  addProperty(cls, "sctlr", offsetof(armv7_t, Sctlr), oxPT_UInt32, 1);
+  addProperty(cls, "sctlr_rst", offsetof(armv7_t, SctlrRst), oxPT_UInt32, 1);
+  addProperty(cls, "cycles", offsetof(armv7_t, Super.Cycles), oxPT_Int64, 1);
+  addProperty(cls, "steps", offsetof(armv7_t, Super.Steps), oxPT_Int64, 1);
+  addProperty(cls, "freq", offsetof(armv7_t, Super.Freq), oxPT_UInt64, 1);
+  addProperty(cls, "nextEvent", offsetof(armv7_t, Super.NextEvent), oxPT_Int64, 1);
+  addProperty(cls, "state", offsetof(armv7_t, Super.State), oxPT_Int32, 1);
+  addProperty(cls, "machine", offsetof(armv7_t, Super.Machine), oxPT_IfaceRef, 1);
+  addProperty(cls, "CPUId", offsetof(armv7_t, Super.CPUId), oxPT_UInt32, 1);
+  addProperty(cls, "powerState", offsetof(armv7_t, Super.PowerState), oxPT_UInt32, 1);
+
+  addProperty(cls, "memAccess", offsetof(armv7_t, memaccess), oxPT_IfaceRef, 1);
+  oxle_requireInterface(cls, "memAccess", "MemAccessIface");
+  addProperty(cls, "memory", offsetof(armv7_t, memory), oxPT_IfaceRef, 1);
+  oxle_requireInterface(cls, "memory", "MemoryIface");
+  addProperty(cls, "irqClient", offsetof(armv7_t, IrqClient), oxPT_IfaceRef, 1);
+  oxle_addPort(cls, "irqClient", "IrqIface", "interrupt controller interface");
+  addProperty(cls, "coproc", offsetof(armv7_t, CP), oxPT_IfaceRef, 16);
+  oxle_requireInterface(cls, "coproc", "ARMCoProcessor");
+  return cls;
+}
+
+}  // namespace oxle::arm

@@ -1,0 +1,26 @@
+# Generates the handler identities, decode trees and operand-field extractors from the
+# instruction-set description at build time.
+set(ISA_DESCRIPTION_DIR ${CMAKE_CURRENT_LIST_DIR})
+set(ISA_DESCRIPTIONS ${ISA_DESCRIPTION_DIR}/arm.isa)
+set(ISA_GENERATED_ROOT ${CMAKE_BINARY_DIR}/generated)
+set(ISA_GENERATED_DIR ${ISA_GENERATED_ROOT}/ARMv7-R/isa)
+
+set(ISA_GENERATED_SOURCES
+  ${ISA_GENERATED_DIR}/Handlers.cpp
+  ${ISA_GENERATED_DIR}/Fields.cpp
+  ${ISA_GENERATED_DIR}/DecodeA32.cpp)
+set(ISA_GENERATED_HEADERS
+  ${ISA_GENERATED_DIR}/Handlers.h
+  ${ISA_GENERATED_DIR}/Fields.h
+  ${ISA_GENERATED_DIR}/FieldsInline.h
+  ${ISA_GENERATED_DIR}/Catalogue.h)
+
+add_custom_command(
+  OUTPUT ${ISA_GENERATED_SOURCES} ${ISA_GENERATED_HEADERS}
+  COMMAND ${Python3_EXECUTABLE} ${ISA_DESCRIPTION_DIR}/isagen.py --out ${ISA_GENERATED_DIR} ${ISA_DESCRIPTIONS}
+  DEPENDS ${ISA_DESCRIPTION_DIR}/isagen.py ${ISA_DESCRIPTIONS}
+  COMMENT "Generating decoders and field extractors from the instruction-set description"
+  VERBATIM)
+
+list(APPEND PLUGIN_SOURCES ${ISA_GENERATED_SOURCES})
+list(APPEND PLUGIN_GENERATED_INCLUDES ${ISA_GENERATED_ROOT})

@@ -1,0 +1,606 @@
+// Runtime operations of the ARM interpreter, exported with C linkage.
+//
+// The small, hot operations are defined here as inline functions so that the
+// interpreter can inline them; IntrinsicsInline.cpp defines OXLE_RT_EMIT and
+// provides the one exported copy of each.
+#ifndef OXLE_LIB_TARGET_ARM_INTRINSICS_H
+#define OXLE_LIB_TARGET_ARM_INTRINSICS_H
+
+#include <bit>
+#include <cassert>
+#include <cstdint>
+
+#include "Target/ARM/arm.h"
+#include "oxle-c/Support/Objsys.h"
+#include "oxle-c/Target/Cpu.h"
+
+#ifdef OXLE_RT_EMIT
+#define OXLE_RT_INLINE
+#else
+#define OXLE_RT_INLINE inline __attribute__((gnu_inline))
+#endif
+
+#define OXLE_RT_NORETURN __attribute__((noreturn))
+
+// Vector values handed to the floating-point register file.
+typedef uint32_t vu32_t __attribute__((vector_size(16)));
+typedef uint16_t vu16_t __attribute__((vector_size(16)));
+typedef uint8_t vu8_t __attribute__((vector_size(16)));
+
+namespace oxle::arm::rt {
+
+inline constexpr uint32_t CpsrN = 1u << 31;
+inline constexpr uint32_t CpsrZ = 1u << 30;
+inline constexpr uint32_t CpsrC = 1u << 29;
+inline constexpr uint32_t CpsrV = 1u << 28;
+inline constexpr uint32_t CpsrQ = 1u << 27;
+inline constexpr uint32_t CpsrJ = 1u << 24;
+inline constexpr uint32_t CpsrE = 1u << 9;
+inline constexpr uint32_t CpsrA = 1u << 8;
+inline constexpr uint32_t CpsrI = 1u << 7;
+inline constexpr uint32_t CpsrF = 1u << 6;
+inline constexpr uint32_t CpsrT = 1u << 5;
+inline constexpr uint32_t CpsrMode = 0x1F;
+inline constexpr uint32_t CpsrGe = 0xFu << 16;
+inline constexpr uint32_t CpsrItLow = 3u << 25;      // IT[1:0]
+inline constexpr uint32_t CpsrItHigh = 0x3Fu << 10;  // IT[7:2]
+
+inline constexpr uint32_t ModeUsr = 0x10;
+inline constexpr uint32_t ModeFiq = 0x11;
+inline constexpr uint32_t ModeIrq = 0x12;
+inline constexpr uint32_t ModeSvc = 0x13;
+inline constexpr uint32_t ModeMon = 0x16;
+inline constexpr uint32_t ModeAbt = 0x17;
+inline constexpr uint32_t ModeHyp = 0x1A;
+inline constexpr uint32_t ModeUnd = 0x1B;
+inline constexpr uint32_t ModeSys = 0x1F;
+
+// Re-entry codes of the interpreter loop.
+enum : int {
+  ReenterState = 0,
+  ReenterEvents = 4,
+  ReenterCountAnyIsa = 9,
+  ReenterCountA32 = 10,
+  ReenterCountThumb = 11
+};
+
+// Register-map row of each CPSR.M value; -1 where the value names no mode.
+inline constexpr int8_t ModeRow[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                       0,  1,  2,  3,  -1, -1, 4,  5,  -1, -1, 6,  7,  -1, -1, -1, 8};
+
+// SPSR slot of each CPSR.M value; -1 where the mode has none.
+inline constexpr int8_t SpsrSlot[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                        -1, 0,  1,  2,  -1, -1, 3,  4,  -1, -1, 5,  6,  -1, -1, -1, -1};
+
+// The row of a mode value, or -1.
+constexpr int modeRow(uint32_t mode) { return mode < 32 ? ModeRow[mode] : -1; }
+
+// Condition results: bit NZCV of Pass[cond] tells whether cond holds for those flags.
+constexpr bool conditionHolds(unsigned cond, unsigned nzcv) {
+  const bool n = nzcv & 8, z = nzcv & 4, c = nzcv & 2, v = nzcv & 1;
+  switch (cond >> 1) {
+    case 0:
+      return z != (cond & 1);
+    case 1:
+      return c != (cond & 1);
+    case 2:
+      return n != (cond & 1);
+    case 3:
+      return v != (cond & 1);
+    case 4:
+      return (c && !z) != (cond & 1);
+    case 5:
+      return (n == v) != (cond & 1);
+    case 6:
+      return (!z && n == v) != (cond & 1);
+    default:
+      return true;  // 14 and 15
+  }
+}
+
+struct ConditionTable {
+  uint16_t Pass[16];
+};
+
+constexpr ConditionTable makeConditionTable() {
+  ConditionTable t{};
+  for (unsigned cond = 0; cond < 16; ++cond)
+    for (unsigned nzcv = 0; nzcv < 16; ++nzcv)
+      if (conditionHolds(cond, nzcv)) t.Pass[cond] |= static_cast<uint16_t>(1u << nzcv);
+  return t;
+}
+
+inline constexpr ConditionTable Conditions = makeConditionTable();
+
+constexpr uint32_t ror32(uint32_t x, uint32_t n) { return std::rotr(x, static_cast<int>(n & 31)); }
+
+// Packed shifter result.
+constexpr uint64_t packShift(uint32_t value, bool carry) {
+  return static_cast<uint64_t>(value) | (static_cast<uint64_t>(carry) << 32);
+}
+
+constexpr uint64_t signedSatQ(int64_t val, int bits) {
+  const int64_t max = (int64_t{1} << (bits - 1)) - 1;
+  const int64_t min = -max - 1;
+  if (val > max) return (uint64_t{1} << 32) | static_cast<uint32_t>(max);
+  if (val < min) return static_cast<uint64_t>(min);
+  return static_cast<uint32_t>(val);
+}
+
+constexpr uint64_t unsignedSatQ(int64_t val, int bits) {
+  const int64_t max = (int64_t{1} << bits) - 1;
+  if (val > max) return (uint64_t{1} << 32) | static_cast<uint64_t>(max);
+  if (val < 0) return uint64_t{1} << 32;
+  return static_cast<uint64_t>(val);
+}
+
+// Byte mask of an MSR field mask (bit 0 c, 1 x, 2 s, 3 f).
+constexpr uint32_t psrByteMask(uint32_t mask) {
+  return (mask & 1 ? 0x000000FFu : 0u) | (mask & 2 ? 0x0000FF00u : 0u) | (mask & 4 ? 0x00FF0000u : 0u) |
+         (mask & 8 ? 0xFF000000u : 0u);
+}
+
+}  // namespace oxle::arm::rt
+
+extern "C" {
+
+// ---------------------------------------------------------------------------
+// Non-local exit to the interpreter loop.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_NORETURN void emu__longjmp(oxle_jmp_buf_t* buf, int code);
+// Saves a context that is valid only until this call returns; the loop keeps its own.
+__attribute__((returns_twice)) int emu__setjmp(cpu_t* cpu);
+
+// ---------------------------------------------------------------------------
+// Program counter.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_INLINE uint32_t emu__getPc(cpu_t* cpu) { return cpu->GPRs[15]; }
+OXLE_RT_INLINE uint32_t emu__arm_getPc(cpu_t* cpu) { return cpu->GPRs[15] + 8; }
+OXLE_RT_INLINE uint32_t emu__thumb_getPc(cpu_t* cpu) { return cpu->GPRs[15] + 4; }
+OXLE_RT_INLINE void emu__setPc(cpu_t* cpu, uint32_t pc) { cpu->GPRs[15] = pc; }
+OXLE_RT_INLINE void emu__normalUpdatePc(cpu_t* cpu) { cpu->GPRs[15] += 4; }
+OXLE_RT_INLINE void emu__incrementPc(cpu_t* cpu, uint32_t n) { cpu->GPRs[15] += n; }
+OXLE_RT_INLINE void emu__thumbUpdatePc(cpu_t* cpu) { cpu->GPRs[15] += 2; }
+
+// ---------------------------------------------------------------------------
+// Counters, events and run state.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_INLINE uint64_t emu__getSteps(cpu_t* cpu) { return static_cast<uint64_t>(cpu->Super.Steps); }
+OXLE_RT_INLINE void emu__setSteps(cpu_t* cpu, uint64_t n) { cpu->Super.Steps = static_cast<int64_t>(n); }
+OXLE_RT_INLINE void emu__incSteps(cpu_t* cpu) { emu__setSteps(cpu, emu__getSteps(cpu) + 1); }
+OXLE_RT_INLINE uint64_t emu__getCycles(cpu_t* cpu) { return static_cast<uint64_t>(cpu->Super.Cycles); }
+OXLE_RT_INLINE void emu__setCycles(cpu_t* cpu, uint64_t n) { cpu->Super.Cycles = static_cast<int64_t>(n); }
+OXLE_RT_INLINE void emu__incCycles(cpu_t* cpu, uint64_t n) { emu__setCycles(cpu, emu__getCycles(cpu) + n); }
+OXLE_RT_INLINE uint64_t emu__incCycles_i64(cpu_t* cpu, uint64_t n) {
+  emu__incCycles(cpu, n);
+  return emu__getCycles(cpu);
+}
+OXLE_RT_INLINE int64_t emu__getEvent(cpu_t* cpu) { return cpu->Super.NextEvent; }
+
+// Leaves to the loop with code 4 when an event is due (unsigned comparison).
+OXLE_RT_INLINE void emu__checkEvents(cpu_t* cpu) {
+  if (static_cast<uint64_t>(cpu->Super.Cycles) >= static_cast<uint64_t>(cpu->Super.NextEvent))
+    emu__longjmp(&cpu->Super.jmpbuf, oxle::arm::rt::ReenterEvents);
+}
+
+// End of an instruction: one step, n cycles, then the event test.
+OXLE_RT_INLINE void emu__footer(cpu_t* cpu, uint64_t n) {
+  emu__incSteps(cpu);
+  emu__incCycles(cpu, n);
+  emu__checkEvents(cpu);
+}
+
+oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu);
+oxle_CpuState emu__dispatchNextEvents(cpu_t* cpu);
+OXLE_RT_INLINE oxle_CpuState emu__getState(cpu_t* cpu) { return cpu->Super.State; }
+OXLE_RT_INLINE void emu__setState(cpu_t* cpu, oxle_CpuState state) { cpu->Super.State = state; }
+OXLE_RT_NORETURN void emu__enterIdleMode(cpu_t* cpu);
+void emu__panic(cpu_t* cpu);
+OXLE_RT_INLINE uint32_t emu__getFlags(cpu_t* cpu) { return cpu->Super.Flags; }
+OXLE_RT_INLINE uint32_t emu__getStickyFlags(cpu_t* cpu) { return cpu->Super.StickyFlags; }
+
+// ---------------------------------------------------------------------------
+// Program counter writes and instruction set. All but emu__setISA leave to the loop.
+// ---------------------------------------------------------------------------
+
+void emu__setISA(cpu_t* cpu, uint32_t isa);
+OXLE_RT_NORETURN void emu__switchISA(cpu_t* cpu);
+OXLE_RT_NORETURN void emu__arm_branchTo(cpu_t* cpu, uint32_t pc);
+OXLE_RT_NORETURN void emu__arm_branchWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__arm_bxWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__arm_aluWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__arm_loadWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__arm_branchToThumb(cpu_t* cpu, uint32_t pc);
+OXLE_RT_NORETURN void emu__arm_branchToThumbWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__thumb_branchTo(cpu_t* cpu, uint32_t pc);
+OXLE_RT_NORETURN void emu__thumb_branchWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__thumb_aluWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__thumb_bxWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__thumb_loadWritePC(cpu_t* cpu, uint32_t v);
+OXLE_RT_NORETURN void emu__thumb_branchToArm(cpu_t* cpu, uint32_t pc);
+OXLE_RT_NORETURN void emu__thumb_branchToArmWritePC(cpu_t* cpu, uint32_t v);
+
+// ---------------------------------------------------------------------------
+// General registers through the register map.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_INLINE uint32_t emu__getReg(cpu_t* cpu, uint32_t reg) {
+  assert(reg != 15);
+  return *cpu->CurrentRegisterMap[reg];
+}
+OXLE_RT_INLINE void emu__setReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
+  assert(reg != 15);
+  *cpu->CurrentRegisterMap[reg] = v;
+}
+OXLE_RT_INLINE void emu__forceSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) { *cpu->CurrentRegisterMap[reg] = v; }
+OXLE_RT_INLINE uint32_t emu__arm_getReg(cpu_t* cpu, uint32_t reg) {
+  return reg == 15 ? emu__arm_getPc(cpu) : *cpu->CurrentRegisterMap[reg];
+}
+OXLE_RT_INLINE uint32_t emu__thumb_getReg(cpu_t* cpu, uint32_t reg) {
+  return reg == 15 ? emu__thumb_getPc(cpu) : *cpu->CurrentRegisterMap[reg];
+}
+OXLE_RT_INLINE void emu__arm_aluSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
+  if (reg == 15) emu__arm_aluWritePC(cpu, v);
+  *cpu->CurrentRegisterMap[reg] = v;
+}
+OXLE_RT_INLINE void emu__thumb_aluSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
+  if (reg == 15) emu__thumb_aluWritePC(cpu, v);
+  *cpu->CurrentRegisterMap[reg] = v;
+}
+OXLE_RT_INLINE void emu__arm_loadSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
+  if (reg == 15) emu__arm_loadWritePC(cpu, v);
+  *cpu->CurrentRegisterMap[reg] = v;
+}
+OXLE_RT_INLINE void emu__thumb_loadSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
+  if (reg == 15) emu__thumb_loadWritePC(cpu, v);
+  *cpu->CurrentRegisterMap[reg] = v;
+}
+
+// By CPSR mode value; a value that names no mode reads 0 and writes nothing (logged).
+uint32_t emu__arm_getRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode);
+uint32_t emu__thumb_getRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode);
+void emu__arm_setRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode, uint32_t v);
+void emu__thumb_setRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode, uint32_t v);
+
+// ---------------------------------------------------------------------------
+// Floating-point register words (Sn is word n, Dd words 2d and 2d+1).
+// Out-of-range numbers are logged and ignored.
+// ---------------------------------------------------------------------------
+
+uint32_t emu__getFpuReg_i32(cpu_t* cpu, uint32_t n);
+void emu__setFpuReg_i32(cpu_t* cpu, uint32_t n, uint32_t v);
+uint64_t emu__getFpuReg_i64(cpu_t* cpu, uint32_t d);
+void emu__setFpuReg_i64(cpu_t* cpu, uint32_t d, uint64_t v);
+void emu__setFpuReg_vu32(cpu_t* cpu, uint32_t n, vu32_t vec);
+void emu__setFpuReg_vu16(cpu_t* cpu, uint32_t n, vu16_t vec);
+void emu__setFpuReg_vu8(cpu_t* cpu, uint32_t n, vu8_t vec);
+
+// ---------------------------------------------------------------------------
+// Trace hooks and empty hooks.
+// ---------------------------------------------------------------------------
+
+void emu__logInstructionEntry(cpu_t* cpu, uint32_t instr);
+void emu__tracePoint(cpu_t* cpu, const char* str);
+void emu__tracePoint_id(cpu_t* cpu, uint32_t id, uint32_t val);
+void emu__traceInstrEntry(cpu_t* cpu, const char* str, uint32_t pc, uint32_t instr);
+void emu__incInstClassCounter(cpu_t* cpu, uint32_t cls);
+void emu__setFpuRoundingMode(uint32_t mode);
+void emu__branching_annullDelaySlot(void);
+void emu__branching_displacement(uint32_t x);
+void emu__jumpTo_i30(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+void emu__jumpTo_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+
+// ---------------------------------------------------------------------------
+// CPSR and SPSR.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_INLINE uint32_t emu__arm_getCpsr(cpu_t* cpu) { return cpu->Cpsr; }
+// Whole write: switches the register-map row, tells the interrupt controller when I or F change.
+void emu__arm_setCpsr(cpu_t* cpu, uint32_t value);
+// Masked write; mask bits 0..3 select CPSR bytes 0..3 (c, x, s, f).
+void emu__arm_setCpsr_mask(cpu_t* cpu, uint32_t value, uint32_t mask);
+// SPSR of a mode; a mode without one reads CPSR and ignores writes (logged).
+uint32_t emu__arm_getSpsr(cpu_t* cpu, uint32_t mode);
+void emu__arm_setSpsr(cpu_t* cpu, uint32_t mode, uint32_t value);
+void emu__arm_setSpsr_mask(cpu_t* cpu, uint32_t mode, uint32_t value, uint32_t mask);
+
+// ---------------------------------------------------------------------------
+// Modes.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_INLINE uint32_t emu__arm_getCpsr_mode(cpu_t* cpu) { return cpu->Cpsr & oxle::arm::rt::CpsrMode; }
+void emu__arm_setCpsr_mode(cpu_t* cpu, uint32_t mode);
+OXLE_RT_INLINE bool emu__arm_currentModeIsUser(cpu_t* cpu) {
+  return emu__arm_getCpsr_mode(cpu) == oxle::arm::rt::ModeUsr;
+}
+OXLE_RT_INLINE bool emu__arm_currentModeIsSystem(cpu_t* cpu) {
+  return emu__arm_getCpsr_mode(cpu) == oxle::arm::rt::ModeSys;
+}
+OXLE_RT_INLINE bool emu__arm_currentModeIsUserOrSystem(cpu_t* cpu) {
+  return emu__arm_currentModeIsUser(cpu) || emu__arm_currentModeIsSystem(cpu);
+}
+OXLE_RT_INLINE bool emu__arm_currentModeIsNotUser(cpu_t* cpu) { return !emu__arm_currentModeIsUser(cpu); }
+OXLE_RT_INLINE bool emu__arm_currentModeIsHyp(cpu_t* cpu) {
+  return emu__arm_getCpsr_mode(cpu) == oxle::arm::rt::ModeHyp;
+}
+
+// ---------------------------------------------------------------------------
+// Flags and single-bit fields.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_INLINE void emu__arm_setCpsr_icc(cpu_t* cpu, bool n, bool z, bool c, bool v) {
+  cpu->Cpsr =
+      (cpu->Cpsr & 0x0FFFFFFFu) | (uint32_t{n} << 31) | (uint32_t{z} << 30) | (uint32_t{c} << 29) | (uint32_t{v} << 28);
+}
+OXLE_RT_INLINE void emu__arm_setCpsr_icc_bits(cpu_t* cpu, uint32_t nzcv) {
+  cpu->Cpsr = (cpu->Cpsr & 0x0FFFFFFFu) | ((nzcv & 0xF) << 28);
+}
+OXLE_RT_INLINE void emu__arm_setCpsr_nz(cpu_t* cpu, bool n, bool z) {
+  cpu->Cpsr = (cpu->Cpsr & 0x3FFFFFFFu) | (uint32_t{n} << 31) | (uint32_t{z} << 30);
+}
+OXLE_RT_INLINE void emu__arm_setCpsr_q(cpu_t* cpu, uint32_t q) {
+  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrQ) | ((q & 1) << 27);
+}
+OXLE_RT_INLINE void emu__arm_setCpsr_ge(cpu_t* cpu, bool ge3, bool ge2, bool ge1, bool ge0) {
+  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrGe) | (uint32_t{ge3} << 19) | (uint32_t{ge2} << 18) |
+              (uint32_t{ge1} << 17) | (uint32_t{ge0} << 16);
+}
+OXLE_RT_INLINE bool emu__arm_getCpsr_ge(cpu_t* cpu, uint8_t n) { return (cpu->Cpsr >> (16 + (n & 3))) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCond_N(cpu_t* cpu) { return (cpu->Cpsr >> 31) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCond_Z(cpu_t* cpu) { return (cpu->Cpsr >> 30) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCond_C(cpu_t* cpu) { return (cpu->Cpsr >> 29) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCond_V(cpu_t* cpu) { return (cpu->Cpsr >> 28) & 1; }
+
+OXLE_RT_INLINE bool emu__arm_getCpsr_j(cpu_t* cpu) { return (cpu->Cpsr >> 24) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCpsr_e(cpu_t* cpu) { return (cpu->Cpsr >> 9) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCpsr_a(cpu_t* cpu) { return (cpu->Cpsr >> 8) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCpsr_i(cpu_t* cpu) { return (cpu->Cpsr >> 7) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCpsr_f(cpu_t* cpu) { return (cpu->Cpsr >> 6) & 1; }
+OXLE_RT_INLINE bool emu__arm_getCpsr_t(cpu_t* cpu) { return (cpu->Cpsr >> 5) & 1; }
+OXLE_RT_INLINE void emu__arm_setCpsr_j(cpu_t* cpu, uint32_t j) {
+  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrJ) | ((j & 1) << 24);
+}
+OXLE_RT_INLINE void emu__arm_setCpsr_e(cpu_t* cpu, uint32_t e) {
+  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrE) | ((e & 1) << 9);
+}
+OXLE_RT_INLINE void emu__arm_setCpsr_a(cpu_t* cpu, uint32_t a) {
+  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrA) | ((a & 1) << 8);
+}
+OXLE_RT_INLINE void emu__arm_setCpsr_t(cpu_t* cpu, uint32_t t) {
+  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrT) | ((t & 1) << 5);
+}
+// These two always tell the interrupt controller.
+void emu__arm_setCpsr_i(cpu_t* cpu, uint32_t i);
+void emu__arm_setCpsr_f(cpu_t* cpu, uint32_t f);
+
+// ---------------------------------------------------------------------------
+// IT state, instruction set and conditions.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_INLINE uint32_t emu__arm_getCpsr_it(cpu_t* cpu) { return ((cpu->Cpsr >> 8) & 0xFC) | ((cpu->Cpsr >> 25) & 3); }
+OXLE_RT_INLINE void emu__arm_setCpsr_it(cpu_t* cpu, uint32_t it) {
+  cpu->Cpsr =
+      (cpu->Cpsr & ~(oxle::arm::rt::CpsrItLow | oxle::arm::rt::CpsrItHigh)) | ((it & 3) << 25) | ((it & 0xFC) << 8);
+}
+OXLE_RT_INLINE void emu__thumb_itAdvance(cpu_t* cpu) {
+  uint32_t it = emu__arm_getCpsr_it(cpu);
+  emu__arm_setCpsr_it(cpu, (it & 7) == 0 ? 0 : (it & 0xE0) | ((it << 1) & 0x1F));
+}
+OXLE_RT_INLINE bool emu__thumb_inItBlock(cpu_t* cpu) { return (emu__arm_getCpsr_it(cpu) & 0xF) != 0; }
+OXLE_RT_INLINE bool emu__thumb_lastInItBlock(cpu_t* cpu) { return (emu__arm_getCpsr_it(cpu) & 0xF) == 8; }
+OXLE_RT_INLINE uint32_t emu__thumb_currentCond(cpu_t* cpu) {
+  uint32_t it = emu__arm_getCpsr_it(cpu);
+  return it == 0 ? 14 : it >> 4;
+}
+OXLE_RT_INLINE uint32_t emu__getISA(cpu_t* cpu) {
+  return 2 * uint32_t{emu__arm_getCpsr_j(cpu)} + uint32_t{emu__arm_getCpsr_t(cpu)};
+}
+
+// Condition 0..14 on the current flags.
+OXLE_RT_INLINE bool emu__arm_testCond(cpu_t* cpu, uint32_t cond) {
+  assert(cond <= 14 && "invalid condition");
+  return (oxle::arm::rt::Conditions.Pass[cond & 15] >> (cpu->Cpsr >> 28)) & 1;
+}
+// Condition of the IT state; 14 and 15 pass.
+OXLE_RT_INLINE bool emu__thumb_testCond(cpu_t* cpu) {
+  return (oxle::arm::rt::Conditions.Pass[emu__thumb_currentCond(cpu) & 15] >> (cpu->Cpsr >> 28)) & 1;
+}
+OXLE_RT_INLINE bool emu__arm_testCondEQ(cpu_t* cpu) { return emu__arm_getCond_Z(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondNE(cpu_t* cpu) { return !emu__arm_getCond_Z(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondCS(cpu_t* cpu) { return emu__arm_getCond_C(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondCC(cpu_t* cpu) { return !emu__arm_getCond_C(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondMI(cpu_t* cpu) { return emu__arm_getCond_N(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondPL(cpu_t* cpu) { return !emu__arm_getCond_N(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondVS(cpu_t* cpu) { return emu__arm_getCond_V(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondVC(cpu_t* cpu) { return !emu__arm_getCond_V(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondHI(cpu_t* cpu) { return emu__arm_getCond_C(cpu) && !emu__arm_getCond_Z(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondLS(cpu_t* cpu) { return !emu__arm_testCondHI(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondGE(cpu_t* cpu) { return emu__arm_getCond_N(cpu) == emu__arm_getCond_V(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondLT(cpu_t* cpu) { return !emu__arm_testCondGE(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondGT(cpu_t* cpu) { return !emu__arm_getCond_Z(cpu) && emu__arm_testCondGE(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondLE(cpu_t* cpu) { return !emu__arm_testCondGT(cpu); }
+OXLE_RT_INLINE bool emu__arm_testCondAL(cpu_t*) { return true; }
+
+// ---------------------------------------------------------------------------
+// Interrupt-controller notification, Hyp and security views.
+// ---------------------------------------------------------------------------
+
+void emu__irqControlChanged(cpu_t* cpu);
+OXLE_RT_INLINE bool emu__arm_getHsctlr_TE(cpu_t* cpu) { return (cpu->HSCTLR >> 30) & 1; }
+OXLE_RT_INLINE bool emu__arm_getHsctlr_EE(cpu_t* cpu) { return (cpu->HSCTLR >> 25) & 1; }
+OXLE_RT_INLINE void emu__arm_setELR_hyp(cpu_t* cpu, uint32_t value) { cpu->ELR_hyp = value; }
+OXLE_RT_INLINE bool emu__arm_getScr_ea(cpu_t*) { return false; }
+OXLE_RT_INLINE bool emu__arm_getScr_fiq(cpu_t*) { return false; }
+OXLE_RT_INLINE bool emu__arm_getScr_irq(cpu_t*) { return false; }
+
+// ---------------------------------------------------------------------------
+// Coprocessor routing, hints, barriers and the exclusive monitor.
+// ---------------------------------------------------------------------------
+
+bool emu__arm_coprocAccepted(cpu_t* cpu, uint32_t cp, uint32_t instr);
+uint32_t emu__arm_coprocGetOneWord(cpu_t* cpu, uint32_t cp, uint32_t instr);
+uint64_t emu__arm_coprocGetTwoWords(cpu_t* cpu, uint32_t cp, uint32_t instr);
+void emu__arm_coprocSendOneWord(cpu_t* cpu, uint32_t t, uint32_t cp, uint32_t instr);
+void emu__arm_coprocSendTwoWords(cpu_t* cpu, uint32_t t2, uint32_t t, uint32_t cp, uint32_t instr);
+uint32_t emu__arm_getCPReg(cpu_t* cpu, uint32_t cp, uint32_t reg);
+void emu__arm_setCPReg(cpu_t* cpu, uint32_t cp, uint32_t reg, uint32_t val);
+OXLE_RT_NORETURN void emu__arm_cdp(cpu_t* cpu, uint32_t instr);
+void emu__arm_yield(cpu_t* cpu);
+void emu__arm_wfe(cpu_t* cpu);
+void emu__arm_sendEvent(cpu_t* cpu);
+void emu__arm_wfi(cpu_t* cpu);
+void emu__arm_dataMemoryBarrier(cpu_t* cpu, uint32_t pc, uint32_t option);
+void emu__arm_dataSyncBarrier(cpu_t* cpu, uint32_t pc, uint32_t option);
+void emu__arm_instructionSyncBarrier(cpu_t* cpu, uint32_t pc, uint32_t option);
+void emu__arm_debugHint(cpu_t* cpu, uint32_t pc, uint32_t option);
+void emu__arm_setEndianess(cpu_t* cpu, bool E);
+// Local monitor: a load-exclusive marks (addr, len); a store-exclusive of the same
+// (addr, len) passes while the mark stands, and clears it either way.
+void emu__arm_setExclusiveMonitor(cpu_t* cpu, uint32_t addr, uint32_t len);
+bool emu__arm_getExclusiveMonitor(cpu_t* cpu, uint32_t addr, uint32_t len);
+void emu__arm_clrex(cpu_t* cpu);
+
+// ---------------------------------------------------------------------------
+// Modified immediates, shifter, saturation and VFP immediates.
+// ---------------------------------------------------------------------------
+
+OXLE_RT_INLINE uint32_t emu__arm_expandImmediate(uint32_t imm12) {
+  return oxle::arm::rt::ror32(imm12 & 0xFF, ((imm12 >> 8) & 0xF) * 2);
+}
+OXLE_RT_INLINE bool emu__arm_getExpandedImm12_C(cpu_t* cpu, uint32_t imm12) {
+  return (imm12 & 0xF00) == 0 ? emu__arm_getCond_C(cpu) : emu__arm_expandImmediate(imm12) >> 31;
+}
+OXLE_RT_INLINE uint32_t emu__thumb_expandImmediate(uint32_t imm12) {
+  const uint32_t xy = imm12 & 0xFF;
+  if ((imm12 & 0xC00) == 0) {
+    switch ((imm12 >> 8) & 3) {
+      case 0:
+        return xy;
+      case 1:
+        return xy * 0x00010001u;
+      case 2:
+        return xy * 0x01000100u;
+      default:
+        return xy * 0x01010101u;
+    }
+  }
+  return oxle::arm::rt::ror32(0x80 | (imm12 & 0x7F), (imm12 >> 7) & 0x1F);
+}
+OXLE_RT_INLINE bool emu__thumb_getExpandedImm12_C(cpu_t* cpu, uint32_t imm12) {
+  return (imm12 & 0xC00) == 0 ? emu__arm_getCond_C(cpu) : emu__thumb_expandImmediate(imm12) >> 31;
+}
+
+OXLE_RT_INLINE bool emu_arm_rotCarry(uint32_t x, unsigned shift) { return oxle::arm::rt::ror32(x, shift) >> 31; }
+
+// Immediate forms: the five-bit amount as encoded, 0 standing for the special cases.
+OXLE_RT_INLINE uint32_t emu__arm_lsl_imm(uint32_t x, uint32_t amount) { return x << (amount & 31); }
+OXLE_RT_INLINE uint32_t emu__arm_lsr_imm(uint32_t x, uint32_t amount) {
+  amount &= 31;
+  return amount == 0 ? 0 : x >> amount;
+}
+OXLE_RT_INLINE uint32_t emu__arm_asr_imm(int32_t x, uint32_t amount) {
+  amount &= 31;
+  return static_cast<uint32_t>(x >> (amount == 0 ? 31 : amount));
+}
+OXLE_RT_INLINE uint32_t emu__arm_ror_imm(cpu_t* cpu, uint32_t x, uint32_t amount) {
+  amount &= 31;
+  return amount == 0 ? (uint32_t{emu__arm_getCond_C(cpu)} << 31) | (x >> 1) : oxle::arm::rt::ror32(x, amount);
+}
+// Register forms: the amount modulo 32.
+OXLE_RT_INLINE uint32_t emu__arm_lsl_reg(uint32_t x, uint32_t amount) { return x << (amount & 31); }
+OXLE_RT_INLINE uint32_t emu__arm_lsr_reg(uint32_t x, uint32_t amount) { return x >> (amount & 31); }
+OXLE_RT_INLINE uint32_t emu__arm_asr_reg(int32_t x, uint32_t amount) {
+  return static_cast<uint32_t>(x >> (amount & 31));
+}
+OXLE_RT_INLINE uint32_t emu__arm_ror_reg(cpu_t* cpu, uint32_t x, uint32_t amount) {
+  return emu__arm_ror_imm(cpu, x, amount);
+}
+
+// Immediate-shifted register operand (LSL #0 none, LSR/ASR #0 by 32, ROR #0 RRX).
+OXLE_RT_INLINE uint32_t emu__arm_computeShifted(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
+  switch (type) {
+    case 0:
+      return emu__arm_lsl_imm(Rmval, imm5);
+    case 1:
+      return emu__arm_lsr_imm(Rmval, imm5);
+    case 2:
+      return emu__arm_asr_imm(static_cast<int32_t>(Rmval), imm5);
+    case 3:
+      return emu__arm_ror_imm(cpu, Rmval, imm5);
+    default:
+      assert(0 && "invalid case");
+      return Rmval;
+  }
+}
+OXLE_RT_INLINE uint32_t emu__thumb_computeShifted(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
+  return emu__arm_computeShifted(cpu, type, Rmval, imm5);
+}
+// As above with the carry-out in bit 32.
+OXLE_RT_INLINE uint64_t emu__thumb_computeShifted64(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
+  using oxle::arm::rt::packShift;
+  const uint32_t n = imm5 & 31;
+  const uint32_t x = Rmval;
+  switch (type) {
+    case 0:
+      return n == 0 ? packShift(x, emu__arm_getCond_C(cpu)) : packShift(x << n, (x >> (32 - n)) & 1);
+    case 1:
+      return n == 0 ? packShift(0, x >> 31) : packShift(x >> n, (x >> (n - 1)) & 1);
+    case 2:
+      return n == 0 ? packShift(static_cast<uint32_t>(static_cast<int32_t>(x) >> 31), x >> 31)
+                    : packShift(static_cast<uint32_t>(static_cast<int32_t>(x) >> n), (x >> (n - 1)) & 1);
+    case 3: {
+      if (n == 0) return packShift((uint32_t{emu__arm_getCond_C(cpu)} << 31) | (x >> 1), x & 1);
+      const uint32_t v = oxle::arm::rt::ror32(x, n);
+      return packShift(v, v >> 31);
+    }
+    default:
+      assert(0 && "invalid case");
+      return packShift(x, emu__arm_getCond_C(cpu));
+  }
+}
+
+// Packed saturation: the value in bits 31:0, bits 63:32 non-zero when saturated.
+OXLE_RT_INLINE uint64_t emu__arm_signedSatQ32(int64_t val) { return oxle::arm::rt::signedSatQ(val, 32); }
+OXLE_RT_INLINE uint64_t emu__arm_signedSatQ16(int64_t val) { return oxle::arm::rt::signedSatQ(val, 16); }
+OXLE_RT_INLINE uint64_t emu__arm_signedSatQ8(int64_t val) { return oxle::arm::rt::signedSatQ(val, 8); }
+OXLE_RT_INLINE uint64_t emu__arm_unsignedSatQ32(int64_t val) { return oxle::arm::rt::unsignedSatQ(val, 32); }
+OXLE_RT_INLINE uint64_t emu__arm_unsignedSatQ16(int64_t val) { return oxle::arm::rt::unsignedSatQ(val, 16); }
+OXLE_RT_INLINE uint64_t emu__arm_unsignedSatQ8(int64_t val) { return oxle::arm::rt::unsignedSatQ(val, 8); }
+
+OXLE_RT_INLINE int64_t emu__arm_signedSat(int64_t val, int64_t sat) {
+  const int bits = sat < 1 ? 1 : sat > 32 ? 32 : static_cast<int>(sat);
+  const int64_t max = (int64_t{1} << (bits - 1)) - 1;
+  const int64_t min = -max - 1;
+  return val > max ? max : val < min ? min : val;
+}
+OXLE_RT_INLINE uint64_t emu__arm_unsignedSat(int64_t val, uint64_t sat) {
+  const int bits = sat > 31 ? 31 : static_cast<int>(sat);
+  const int64_t max = (int64_t{1} << bits) - 1;
+  return static_cast<uint64_t>(val > max ? max : val < 0 ? 0 : val);
+}
+
+OXLE_RT_INLINE uint32_t emu__arm_vfpExpandImm32(uint32_t imm8) {
+  const uint32_t b = (imm8 >> 6) & 1;
+  const uint32_t exp = ((b ^ 1) << 7) | (b ? 0x7Cu : 0u) | ((imm8 >> 4) & 3);
+  return ((imm8 >> 7) & 1) << 31 | exp << 23 | (imm8 & 0xF) << 19;
+}
+OXLE_RT_INLINE uint64_t emu__arm_vfpExpandImm64(uint64_t imm8) {
+  const uint64_t b = (imm8 >> 6) & 1;
+  const uint64_t exp = ((b ^ 1) << 10) | (b ? 0x3FCu : 0u) | ((imm8 >> 4) & 3);
+  return ((imm8 >> 7) & 1) << 63 | exp << 52 | (imm8 & 0xF) << 48;
+}
+
+}  // extern "C"
+
+// The memory, address-translation and exception operations live in their own headers.
+#if __has_include("Target/ARM/IntrinsicsMemory.h")
+#include "Target/ARM/IntrinsicsMemory.h"
+#endif
+#if __has_include("Target/ARM/IntrinsicsExceptions.h")
+#include "Target/ARM/IntrinsicsExceptions.h"
+#endif
+
+#endif

@@ -1,0 +1,178 @@
+// Non-local exit, events, run state, program counter writes, registers by mode
+// and the floating-point register words.
+#include <csetjmp>
+
+#include "Target/ARM/Intrinsics.h"
+
+using namespace oxle::arm::rt;
+
+namespace {
+
+OXLE_RT_NORETURN void reenter(cpu_t* cpu, int code) { emu__longjmp(&cpu->Super.jmpbuf, code); }
+
+// The register-map entry of reg in the row of a mode value, or null (logged).
+uint32_t* regInMode(cpu_t* cpu, uint32_t reg, uint32_t mode) {
+  const int row = modeRow(mode);
+  if (row < 0 || reg > 15) {
+    oxle_logError(cpu, "no register r%u in mode 0x%x", reg, mode);
+    return nullptr;
+  }
+  return cpu->RegisterMap[row][reg];
+}
+
+bool fpuWordsInRange(cpu_t* cpu, uint32_t first, uint32_t count) {
+  if (first < 64 && count <= 64 - first) return true;
+  oxle_logError(cpu, "floating-point register word %u out of range", first);
+  return false;
+}
+
+}  // namespace
+
+extern "C" {
+
+void emu__longjmp(oxle_jmp_buf_t* buf, int code) { std::longjmp(buf->buf, code); }
+
+int emu__setjmp(cpu_t* cpu) { return setjmp(cpu->Super.jmpbuf.buf); }
+
+oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu) {
+  cpu->Super.NextEvent = oxle_eventTrigger(cpu->Super.Queue, cpu->Super.Cycles);
+  return cpu->Super.State;
+}
+
+oxle_CpuState emu__dispatchNextEvents(cpu_t* cpu) {
+  // Time moves forward only, and never to the "nothing posted" value.
+  if (cpu->Super.NextEvent != INT64_MAX && cpu->Super.NextEvent > cpu->Super.Cycles)
+    cpu->Super.Cycles = cpu->Super.NextEvent;
+  return emu__dispatchCurrentEvents(cpu);
+}
+
+void emu__enterIdleMode(cpu_t* cpu) {
+  assert(cpu->Super.State == oxCS_Nominal);
+  cpu->Super.NextEvent = cpu->Super.Cycles;
+  cpu->Super.State = oxCS_Idling;
+  reenter(cpu, ReenterState);
+}
+
+void emu__panic(cpu_t* cpu) { oxle_logError(cpu, "panic!"); }
+
+void emu__setISA(cpu_t* cpu, uint32_t isa) {
+  emu__arm_setCpsr_j(cpu, isa >> 1);
+  emu__arm_setCpsr_t(cpu, isa);
+}
+
+void emu__switchISA(cpu_t* cpu) { reenter(cpu, ReenterCountAnyIsa); }
+
+void emu__arm_branchTo(cpu_t* cpu, uint32_t pc) {
+  emu__setPc(cpu, pc & ~3u);
+  reenter(cpu, ReenterCountA32);
+}
+
+void emu__arm_branchWritePC(cpu_t* cpu, uint32_t v) { emu__arm_branchTo(cpu, v); }
+
+void emu__arm_bxWritePC(cpu_t* cpu, uint32_t v) {
+  if (!(v & 1)) emu__arm_branchTo(cpu, v);
+  emu__setPc(cpu, v & ~1u);
+  emu__setISA(cpu, oxARM_Thumb);
+  emu__switchISA(cpu);
+}
+
+void emu__arm_aluWritePC(cpu_t* cpu, uint32_t v) { emu__arm_bxWritePC(cpu, v); }
+void emu__arm_loadWritePC(cpu_t* cpu, uint32_t v) { emu__arm_bxWritePC(cpu, v); }
+
+void emu__arm_branchToThumb(cpu_t* cpu, uint32_t pc) {
+  emu__setPc(cpu, pc & ~1u);
+  reenter(cpu, ReenterCountThumb);
+}
+
+void emu__arm_branchToThumbWritePC(cpu_t* cpu, uint32_t v) { emu__arm_branchToThumb(cpu, v); }
+
+void emu__thumb_branchTo(cpu_t* cpu, uint32_t pc) {
+  emu__thumb_itAdvance(cpu);
+  emu__setPc(cpu, pc & ~1u);
+  reenter(cpu, ReenterCountThumb);
+}
+
+void emu__thumb_branchWritePC(cpu_t* cpu, uint32_t v) { emu__thumb_branchTo(cpu, v); }
+void emu__thumb_aluWritePC(cpu_t* cpu, uint32_t v) { emu__thumb_branchWritePC(cpu, v); }
+
+void emu__thumb_bxWritePC(cpu_t* cpu, uint32_t v) {
+  if (v & 3) emu__thumb_branchTo(cpu, v);
+  emu__thumb_itAdvance(cpu);
+  emu__setPc(cpu, v);
+  emu__setISA(cpu, oxARM_A32);
+  emu__switchISA(cpu);
+}
+
+void emu__thumb_loadWritePC(cpu_t* cpu, uint32_t v) { emu__thumb_bxWritePC(cpu, v); }
+
+void emu__thumb_branchToArm(cpu_t* cpu, uint32_t pc) {
+  emu__thumb_itAdvance(cpu);
+  emu__setPc(cpu, pc & ~3u);
+  reenter(cpu, ReenterCountA32);
+}
+
+void emu__thumb_branchToArmWritePC(cpu_t* cpu, uint32_t v) { emu__thumb_branchToArm(cpu, v); }
+
+uint32_t emu__arm_getRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode) {
+  if (reg == 15) return emu__arm_getPc(cpu);
+  const uint32_t* p = regInMode(cpu, reg, mode);
+  return p ? *p : 0;
+}
+
+uint32_t emu__thumb_getRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode) {
+  if (reg == 15) return emu__thumb_getPc(cpu);
+  const uint32_t* p = regInMode(cpu, reg, mode);
+  return p ? *p : 0;
+}
+
+void emu__arm_setRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode, uint32_t v) {
+  if (reg == 15) emu__arm_aluWritePC(cpu, v);
+  if (uint32_t* p = regInMode(cpu, reg, mode)) *p = v;
+}
+
+void emu__thumb_setRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode, uint32_t v) {
+  if (reg == 15) emu__thumb_aluWritePC(cpu, v);
+  if (uint32_t* p = regInMode(cpu, reg, mode)) *p = v;
+}
+
+uint32_t emu__getFpuReg_i32(cpu_t* cpu, uint32_t n) { return fpuWordsInRange(cpu, n, 1) ? cpu->FPRegs[n] : 0; }
+
+void emu__setFpuReg_i32(cpu_t* cpu, uint32_t n, uint32_t v) {
+  if (fpuWordsInRange(cpu, n, 1)) cpu->FPRegs[n] = v;
+}
+
+uint64_t emu__getFpuReg_i64(cpu_t* cpu, uint32_t d) {
+  if (d >= 32) {
+    oxle_logError(cpu, "floating-point register d%u out of range", d);
+    return 0;
+  }
+  return (uint64_t{cpu->FPRegs[2 * d + 1]} << 32) | cpu->FPRegs[2 * d];
+}
+
+void emu__setFpuReg_i64(cpu_t* cpu, uint32_t d, uint64_t v) {
+  if (d >= 32) {
+    oxle_logError(cpu, "floating-point register d%u out of range", d);
+    return;
+  }
+  cpu->FPRegs[2 * d] = static_cast<uint32_t>(v);
+  cpu->FPRegs[2 * d + 1] = static_cast<uint32_t>(v >> 32);
+}
+
+void emu__setFpuReg_vu32(cpu_t* cpu, uint32_t n, vu32_t vec) {
+  if (!fpuWordsInRange(cpu, n, 4)) return;
+  for (int i = 0; i < 4; ++i) cpu->FPRegs[n + i] = vec[i];
+}
+
+void emu__setFpuReg_vu16(cpu_t* cpu, uint32_t n, vu16_t vec) {
+  if (!fpuWordsInRange(cpu, n, 4)) return;
+  for (int i = 0; i < 4; ++i) cpu->FPRegs[n + i] = (uint32_t{vec[2 * i]} << 16) | vec[2 * i + 1];
+}
+
+void emu__setFpuReg_vu8(cpu_t* cpu, uint32_t n, vu8_t vec) {
+  if (!fpuWordsInRange(cpu, n, 4)) return;
+  for (int i = 0; i < 4; ++i)
+    cpu->FPRegs[n + i] = (uint32_t{vec[4 * i]} << 24) | (uint32_t{vec[4 * i + 1]} << 16) |
+                         (uint32_t{vec[4 * i + 2]} << 8) | vec[4 * i + 3];
+}
+
+}  // extern "C"

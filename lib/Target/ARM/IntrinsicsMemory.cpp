@@ -1,0 +1,295 @@
+// Memory access through the address-translation caches: probes, hit paths on
+// the host pages, miss paths through memory transactions, byte-wise splitters
+// and atomic swaps.
+#include "Target/ARM/IntrinsicsMemory.h"
+
+#include <cstring>
+
+using namespace oxle::arm;
+
+namespace {
+
+enum : uint8_t { SizeByte = 0, SizeHalf = 1, SizeWord = 2, SizeDouble = 3 };
+
+using MemOp = void (*)(void*, oxle_MemTransaction*);
+
+// One memory transaction for a miss; the reply's page goes into the given
+// tables of the cache. Answers the reply's value.
+uint64_t transact(cpu_t* cpu, oxle_Atc* atc, MemOp op, uint32_t addr, uint64_t value, uint8_t size,
+                  uint32_t kind, uint32_t secondKind) {
+  oxle_MemTransaction t;
+  std::memset(&t, 0, sizeof t);
+  t.Va = addr;
+  t.Pa = addr;
+  t.Value = value;
+  t.Size = size;
+  t.InitiatorType = oxIT_Cpu;
+  t.Initiator = cpu;
+  op(cpu->memaccess.Obj, &t);
+  cpu->Super.Cycles += static_cast<int64_t>(t.Cycles);
+  if (t.Page) {
+    uint8_t* page = static_cast<uint8_t*>(t.Page);
+    emu__atcInsert(atc, static_cast<uint32_t>(t.Va), t.Pa, page, t.Cycles, kind);
+    if (secondKind != kind)
+      emu__atcInsert(atc, static_cast<uint32_t>(t.Va), t.Pa, page, t.Cycles, secondKind);
+  }
+  return t.Value;
+}
+
+inline void countHit(cpu_t* cpu, const oxle_AtcEntry* e) {
+  cpu->Super.Cycles += static_cast<int64_t>(e->Cycles);
+}
+
+}  // namespace
+
+extern "C" {
+
+const uint32_t ModeATCMap[32] = {
+    // 0x00 - 0x0F: invalid
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    // 0x10 usr, 0x11 fiq, 0x12 irq, 0x13 svc, 0x14, 0x15, 0x16 mon, 0x17 abt
+    0, 1, 1, 1, 0, 0, 1, 1,
+    // 0x18, 0x19, 0x1A hyp, 0x1B und, 0x1C, 0x1D, 0x1E, 0x1F sys
+    0, 0, 2, 1, 0, 0, 0, 1};
+
+oxle_Atc* emu__getCurrentAtc(cpu_t* cpu) { return currentAtc(cpu); }
+
+oxle_AtcEntry* emu__atcLookup(oxle_Atc* atc, uint32_t addr, uint32_t kind) {
+  return &(*atc)[kind][hashAddress(addr)];
+}
+
+void emu__atcInsert(oxle_Atc* atc, uint32_t addr, uint64_t pa, uint8_t* page, uint64_t cycles,
+                    uint32_t kind) {
+  oxle_AtcEntry* e = &(*atc)[kind][hashAddress(addr)];
+  e->Tag = addr & PageMask;
+  e->Pa = pa;
+  e->Page = page;
+  e->Cycles = cycles;
+}
+
+void emu__switchAtc(cpu_t*, uint32_t, uint32_t) {}
+
+// ---- Instruction fetch. Fetches read at the address aligned to their size,
+// so a misaligned program counter never reads across the host page.
+
+uint64_t xemu__memory_fetch_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  return transact(cpu, atc, cpu->memaccess.Iface->fetch, addr & ~3u, 0, SizeWord, oxATC_Fetch,
+                  oxATC_Fetch);
+}
+
+uint32_t xemu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  return static_cast<uint32_t>(xemu__memory_fetch_i64(cpu, atc, addr));
+}
+
+uint16_t xemu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  return static_cast<uint16_t>(transact(cpu, atc, cpu->memaccess.Iface->fetch, addr & ~1u, 0,
+                                        SizeHalf, oxATC_Fetch, oxATC_Fetch));
+}
+
+uint32_t emu__memory_fetch(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  addr &= ~3u;
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) {
+    countHit(cpu, e);
+    return pageLoad32(e, addr);
+  }
+  return static_cast<uint32_t>(xemu__memory_fetch_i64(cpu, atc, addr));
+}
+
+uint32_t emu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  addr &= ~3u;
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) {
+    countHit(cpu, e);
+    return pageLoad32(e, addr);
+  }
+  return xemu__memory_fetch_i32(cpu, atc, addr);
+}
+
+uint16_t emu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  addr &= ~1u;
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) {
+    countHit(cpu, e);
+    return pageLoad16(e, addr);
+  }
+  return xemu__memory_fetch_i16(cpu, atc, addr);
+}
+
+uint32_t emu__memory_fetch_16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  return emu__memory_fetch_i16(cpu, atc, addr);
+}
+
+uint32_t emu__memory_atcfetch(oxle_Atc* atc, uint32_t addr) {
+  addr &= ~3u;
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) return pageLoad32(e, addr);
+  return 0xFFFFFFFFu;
+}
+
+// ---- Miss paths of data accesses.
+
+uint64_t emu__memory_read(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t size) {
+  return transact(cpu, atc, cpu->memaccess.Iface->read, addr, 0, size, oxATC_Read, oxATC_Read);
+}
+
+void emu__memory_write(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value, uint8_t size) {
+  transact(cpu, atc, cpu->memaccess.Iface->write, addr, value, size, oxATC_Write, oxATC_Write);
+}
+
+uint64_t emu__memory_exchange(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value,
+                              uint8_t size) {
+  return transact(cpu, atc, cpu->memaccess.Iface->exchange, addr, value, size, oxATC_Read,
+                  oxATC_Write);
+}
+
+// ---- Sized reads and writes.
+
+uint8_t emu__memory_read_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
+    countHit(cpu, e);
+    return pageLoad8(e, addr);
+  }
+  return static_cast<uint8_t>(emu__memory_read(cpu, atc, addr, SizeByte));
+}
+
+uint16_t emu__memory_read_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  if (addr & 1) oxle_logFatal(cpu, "missaligned half word read");
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
+    countHit(cpu, e);
+    return pageLoad16(e, addr);
+  }
+  return static_cast<uint16_t>(emu__memory_read(cpu, atc, addr, SizeHalf));
+}
+
+uint32_t emu__memory_read_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  if (addr & 3) oxle_logFatal(cpu, "missaligned word read");
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
+    countHit(cpu, e);
+    return pageLoad32(e, addr);
+  }
+  return static_cast<uint32_t>(emu__memory_read(cpu, atc, addr, SizeWord));
+}
+
+uint64_t emu__memory_read_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  if (addr & 7) oxle_logFatal(cpu, "missaligned double-word read");
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
+    countHit(cpu, e);
+    return pageLoad64(e, addr);
+  }
+  // The reply carries the double word in the host page layout.
+  return emu__memory_read(cpu, atc, addr, SizeDouble);
+}
+
+void emu__memory_write_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t value) {
+  checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
+    countHit(cpu, e);
+    pageStore8(e, addr, value);
+    return;
+  }
+  emu__memory_write(cpu, atc, addr, value, SizeByte);
+}
+
+void emu__memory_write_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint16_t value) {
+  // An odd address would straddle two target halfwords.
+  if (addr & 1) oxle_logFatal(cpu, "missaligned half word write");
+  checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
+    countHit(cpu, e);
+    pageStore16(e, addr, value);
+    return;
+  }
+  emu__memory_write(cpu, atc, addr, value, SizeHalf);
+}
+
+void emu__memory_write_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value) {
+  if (addr & 3) oxle_logFatal(cpu, "missaligned word write");
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
+    countHit(cpu, e);
+    pageStore32(e, addr, value);
+    return;
+  }
+  emu__memory_write(cpu, atc, addr, value, SizeWord);
+}
+
+void emu__memory_write_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value) {
+  if (addr & 7) oxle_logFatal(cpu, "missaligned double-word write");
+  checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
+    countHit(cpu, e);
+    pageStore64(e, addr, value);
+    return;
+  }
+  emu__memory_write(cpu, atc, addr, value, SizeDouble);
+}
+
+// ---- Byte-wise splitters, big-endian whatever CPSR.E says.
+
+uint16_t emu__memory_read_i16_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  uint16_t hi = emu__memory_read_i8(cpu, atc, addr);
+  uint16_t lo = emu__memory_read_i8(cpu, atc, addr + 1);
+  return static_cast<uint16_t>(hi << 8 | lo);
+}
+
+uint32_t emu__memory_read_i32_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < 4; ++i) v = v << 8 | emu__memory_read_i8(cpu, atc, addr + i);
+  return v;
+}
+
+uint64_t emu__memory_read_i64_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  uint64_t v = 0;
+  for (uint32_t i = 0; i < 8; ++i) v = v << 8 | emu__memory_read_i8(cpu, atc, addr + i);
+  return v;
+}
+
+void emu__memory_write_i16_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint16_t value) {
+  emu__memory_write_i8(cpu, atc, addr + 1, static_cast<uint8_t>(value));
+  emu__memory_write_i8(cpu, atc, addr, static_cast<uint8_t>(value >> 8));
+}
+
+void emu__memory_write_i32_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value) {
+  for (uint32_t i = 4; i-- > 0; value >>= 8)
+    emu__memory_write_i8(cpu, atc, addr + i, static_cast<uint8_t>(value));
+}
+
+void emu__memory_write_i64_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value) {
+  for (uint32_t i = 8; i-- > 0; value >>= 8)
+    emu__memory_write_i8(cpu, atc, addr + i, static_cast<uint8_t>(value));
+}
+
+// ---- Atomic swaps: a hit needs the page in both the read and the write table.
+
+uint8_t emu__memory_exchange_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t value) {
+  oxle_AtcEntry* r = atcProbe(atc, oxATC_Read, addr);
+  oxle_AtcEntry* w = atcProbe(atc, oxATC_Write, addr);
+  if (!r || !w) return static_cast<uint8_t>(emu__memory_exchange(cpu, atc, addr, value, SizeByte));
+  uint32_t offset = (addr & 0xFFF) ^ 3;
+  uint32_t* word = reinterpret_cast<uint32_t*>(pageAt(r, offset & ~3u));
+  uint32_t old = __atomic_load_n(word, __ATOMIC_SEQ_CST);
+  uint8_t replaced;
+  for (;;) {
+    uint8_t bytes[4];
+    std::memcpy(bytes, &old, 4);
+    replaced = bytes[offset & 3];
+    bytes[offset & 3] = value;
+    uint32_t desired;
+    std::memcpy(&desired, bytes, 4);
+    if (__atomic_compare_exchange_n(word, &old, desired, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+      break;
+  }
+  countHit(cpu, r);
+  countHit(cpu, w);
+  return replaced;
+}
+
+uint32_t emu__memory_exchange_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value) {
+  if (addr & 3) oxle_logFatal(cpu, "missaligned word exchange");
+  oxle_AtcEntry* r = atcProbe(atc, oxATC_Read, addr);
+  oxle_AtcEntry* w = atcProbe(atc, oxATC_Write, addr);
+  if (!r || !w) return static_cast<uint32_t>(emu__memory_exchange(cpu, atc, addr, value, SizeWord));
+  uint32_t* word = reinterpret_cast<uint32_t*>(pageAt(r, addr & 0xFFF));
+  uint32_t old = __atomic_exchange_n(word, value, __ATOMIC_SEQ_CST);
+  countHit(cpu, r);
+  countHit(cpu, w);
+  return old;
+}
+
+}  // extern "C"

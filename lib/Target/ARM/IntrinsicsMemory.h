@@ -1,0 +1,132 @@
+// Memory access through the address-translation caches.
+//
+// The target is big-endian: each aligned target word sits in the host page as
+// a native 32-bit integer whose most significant byte is the byte at the
+// lowest address. So for page offset o the byte is at o ^ 3, the halfword at
+// o ^ 2, the word at o, and the double word is the native 64-bit integer at o
+// (the word at o in bits 31:0).
+#ifndef OXLE_LIB_TARGET_ARM_INTRINSICSMEMORY_H
+#define OXLE_LIB_TARGET_ARM_INTRINSICSMEMORY_H
+
+#include <cstdint>
+#include <cstring>
+
+#include "Target/ARM/arm.h"
+
+extern "C" {
+
+// Cache number (user 0, privileged 1, hypervisor 2) for each CPSR.M value.
+extern const uint32_t ModeATCMap[32];
+
+oxle_Atc* emu__getCurrentAtc(cpu_t* cpu);
+oxle_AtcEntry* emu__atcLookup(oxle_Atc* atc, uint32_t addr, uint32_t kind);
+void emu__atcInsert(oxle_Atc* atc, uint32_t addr, uint64_t pa, uint8_t* page, uint64_t cycles,
+                    uint32_t kind);
+void emu__switchAtc(cpu_t* cpu, uint32_t oldMode, uint32_t newMode);
+
+// Instruction fetch.
+uint32_t emu__memory_fetch(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint32_t emu__memory_fetch_16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint16_t emu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint32_t emu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint64_t xemu__memory_fetch_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint32_t xemu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint16_t xemu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint32_t emu__memory_atcfetch(oxle_Atc* atc, uint32_t addr);
+
+// Data reads and writes.
+uint8_t emu__memory_read_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint16_t emu__memory_read_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint32_t emu__memory_read_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint64_t emu__memory_read_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+void emu__memory_write_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t value);
+void emu__memory_write_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint16_t value);
+void emu__memory_write_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value);
+void emu__memory_write_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value);
+
+// Miss paths: one memory transaction each.
+uint64_t emu__memory_read(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t size);
+void emu__memory_write(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value, uint8_t size);
+
+// Byte-wise accesses, composed and split big-endian.
+uint16_t emu__memory_read_i16_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint32_t emu__memory_read_i32_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+uint64_t emu__memory_read_i64_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
+void emu__memory_write_i16_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint16_t value);
+void emu__memory_write_i32_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value);
+void emu__memory_write_i64_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value);
+
+// Atomic swaps.
+uint8_t emu__memory_exchange_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t value);
+uint32_t emu__memory_exchange_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value);
+uint64_t emu__memory_exchange(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value, uint8_t size);
+
+}  // extern "C"
+
+// Inline probes and host page accesses for the interpreter's own hit paths.
+namespace oxle::arm {
+
+inline constexpr uint32_t PageMask = 0xFFFFF000u;
+inline constexpr uint32_t HyperRegion = 0x80100000u;
+
+inline uint32_t hashAddress(uint64_t addr) { return static_cast<uint32_t>(addr >> 12) & 15u; }
+
+inline oxle_Atc* currentAtc(cpu_t* cpu) { return &cpu->Atc[ModeATCMap[cpu->Cpsr & 0x1F]]; }
+
+// The entry of that kind that holds addr's page, or null on a miss.
+inline oxle_AtcEntry* atcProbe(oxle_Atc* atc, uint32_t kind, uint32_t addr) {
+  oxle_AtcEntry* e = &(*atc)[kind][hashAddress(addr)];
+  return e->Tag == (addr & PageMask) ? e : nullptr;
+}
+
+inline uint8_t* pageAt(const oxle_AtcEntry* e, uint32_t hostOffset) {
+  return static_cast<uint8_t*>(e->Page) + hostOffset;
+}
+
+inline uint8_t pageLoad8(const oxle_AtcEntry* e, uint32_t addr) {
+  return *pageAt(e, (addr & 0xFFF) ^ 3);
+}
+inline uint16_t pageLoad16(const oxle_AtcEntry* e, uint32_t addr) {
+  uint16_t v;
+  std::memcpy(&v, pageAt(e, (addr & 0xFFF) ^ 2), sizeof v);
+  return v;
+}
+inline uint32_t pageLoad32(const oxle_AtcEntry* e, uint32_t addr) {
+  uint32_t v;
+  std::memcpy(&v, pageAt(e, addr & 0xFFF), sizeof v);
+  return v;
+}
+inline uint64_t pageLoad64(const oxle_AtcEntry* e, uint32_t addr) {
+  uint64_t v;
+  std::memcpy(&v, pageAt(e, addr & 0xFFF), sizeof v);
+  return v;
+}
+inline void pageStore8(const oxle_AtcEntry* e, uint32_t addr, uint8_t v) {
+  *pageAt(e, (addr & 0xFFF) ^ 3) = v;
+}
+inline void pageStore16(const oxle_AtcEntry* e, uint32_t addr, uint16_t v) {
+  std::memcpy(pageAt(e, (addr & 0xFFF) ^ 2), &v, sizeof v);
+}
+inline void pageStore32(const oxle_AtcEntry* e, uint32_t addr, uint32_t v) {
+  std::memcpy(pageAt(e, addr & 0xFFF), &v, sizeof v);
+}
+inline void pageStore64(const oxle_AtcEntry* e, uint32_t addr, uint64_t v) {
+  std::memcpy(pageAt(e, addr & 0xFFF), &v, sizeof v);
+}
+
+// A byte, halfword or double-word store from the megabyte at 0x80100000 to
+// an address below it gets the hyper region warning.
+inline bool inHyperRegionWrite(uint32_t pc, uint32_t addr) {
+  return (pc & 0xFFF00000u) == HyperRegion && addr < HyperRegion;
+}
+
+// The test of the narrow and double-word stores; pc is the storing
+// instruction's address.
+inline void checkHyperRegionWrite(cpu_t* cpu, uint32_t pc, uint32_t addr) {
+  if (inHyperRegionWrite(pc, addr))
+    oxle_logWarning(cpu, "write to 0x%.8x hyper region @ 0x%.8x", addr, pc);
+}
+
+}  // namespace oxle::arm
+
+#endif

@@ -1,0 +1,84 @@
+// State record of one ARMv7-R processor.
+#ifndef OXLE_LIB_TARGET_ARM_ARM_H
+#define OXLE_LIB_TARGET_ARM_ARM_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include "oxle-c/Memory/Memory.h"
+#include "oxle-c/Models/IrqController.h"
+#include "oxle-c/Target/ARM.h"
+#include "oxle-c/Target/Cpu.h"
+
+extern "C" {
+
+enum { armv7_AtcUser = 0, armv7_AtcPriv = 1, armv7_AtcHyp = 2 };
+
+// SPSR slots, in the order of the record.
+enum {
+  armv7_SpsrFiq = 0,
+  armv7_SpsrIrq = 1,
+  armv7_SpsrSvc = 2,
+  armv7_SpsrMon = 3,
+  armv7_SpsrAbt = 4,
+  armv7_SpsrHyp = 5,
+  armv7_SpsrUnd = 6
+};
+
+typedef struct armv7_t {
+  oxle_Cpu Super;
+  uint8_t Irq;  // bit 0 IRQ pending, bit 1 FIQ pending
+  uint32_t GPRs[16];
+  uint32_t SVCRegs[2];
+  uint32_t ABTRegs[2];
+  uint32_t UNDRegs[2];
+  uint32_t IRQRegs[2];
+  uint32_t FIQRegs[7];
+  uint32_t MONRegs[2];
+  uint32_t FPRegs[64];
+  uint32_t SP_hyp;
+  uint32_t Sctlr;
+  uint32_t SctlrRst;
+  uint32_t Cpsr;
+  uint32_t SPSR[7];
+  uint32_t Fpexc;
+  uint32_t Fpscr;
+  uint32_t Fpsid;
+  uint32_t Fpinst;
+  uint32_t Fpinst2;
+  uint32_t Mvfr0;
+  uint32_t Mvfr1;
+  uint32_t** CurrentRegisterMap;
+  uint32_t* RegisterMap[oxARM_ModeCount][16];
+  int64_t Events[8];  // [0] trap entry, [1] error mode, [2] trap exit
+  oxle_MemAccessIfaceRef memaccess;
+  oxle_MemoryIfaceRef memory;
+  oxle_IrqClientIfaceRef IrqClient;
+  oxle_Atc Atc[3];  // user, privileged, hypervisor
+  oxle_ARMCoProcessorIfaceRef CP[16];
+  uint32_t ELR_hyp;
+  uint32_t HVBAR;
+  uint32_t HSCTLR;
+  uint32_t HSR;
+  uint32_t SCR;
+  uint32_t CPACR;
+  // Local exclusive monitor: the address and size marked by the last load-exclusive.
+  uint32_t ExclusiveAddr;
+  uint32_t ExclusiveSize;
+  uint8_t ExclusiveValid;
+} armv7_t;
+
+typedef armv7_t cpu_t;
+
+}  // extern "C"
+
+static_assert(offsetof(armv7_t, Super) == 0, "the processor header comes first");
+static_assert(offsetof(oxle_Cpu, Super) == 0, "the object header comes first");
+static_assert(sizeof(oxle_Atc) == 3 * 16 * sizeof(oxle_AtcEntry), "three kinds of sixteen entries");
+static_assert(sizeof(oxle_IfaceRef) == sizeof(oxle_MemAccessIfaceRef), "references share one layout");
+
+// CPSR.M values, indexed by oxle_ARMMode.
+inline constexpr uint32_t armv7_ModeBits[oxARM_ModeCount] = {0x10, 0x11, 0x12, 0x13, 0x16,
+                                                              0x17, 0x1A, 0x1B, 0x1F};
+
+#endif

@@ -1,0 +1,206 @@
+// The stand-in event queue, callbacks and time conversions.
+#include <gtest/gtest.h>
+
+#include <csetjmp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "oxle-c/Support/Events.h"
+#include "oxle-host/Host.h"
+
+namespace {
+
+std::vector<std::string> fired;
+oxle_EventQueue* queue;
+int64_t chainedId;
+std::jmp_buf escape;
+
+void record(oxle_Event* ev) { fired.push_back(ev->Name); }
+
+void postsChained(oxle_Event* ev) {
+  record(ev);
+  oxle_eventPostAbsoluteInQueueInternal(queue, chainedId, 15);
+}
+
+void stacksChained(oxle_Event* ev) {
+  record(ev);
+  oxle_eventStackPostInternal(queue, chainedId);
+}
+
+void repostsItself(oxle_Event* ev) {
+  record(ev);
+  oxle_eventPostAbsoluteInQueueInternal(queue, chainedId, 1000);  // chainedId is this event
+}
+
+void leaves(oxle_Event* ev) {
+  record(ev);
+  std::longjmp(escape, 1);
+}
+
+class EventQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fired.clear();
+    queue = oxle_allocateEventQueue();
+  }
+  void TearDown() override { oxle_disposeEventQueue(queue); }
+  int64_t publish(const char* name, oxle_EventHandler handler = record) {
+    return oxle_eventPublish(name, this, handler);
+  }
+  void post(int64_t id, int64_t t) { oxle_eventPostAbsoluteInQueueInternal(queue, id, t); }
+  using Names = std::vector<std::string>;
+};
+
+TEST_F(EventQueue, RunsByTimeThenPostingOrder) {
+  int64_t a = publish("a"), b = publish("b"), c = publish("c"), d = publish("d");
+  EXPECT_NE(a, b);
+  EXPECT_EQ(oxle_eventPtrNS(a)->Object, this);
+  post(c, 20);
+  post(a, 10);
+  post(b, 10);
+  post(d, 5);
+  EXPECT_EQ(oxle_eventGetFirstTime(queue), 5);
+  EXPECT_EQ(oxle_eventTrigger(queue, 9), 10);
+  EXPECT_EQ(fired, Names({"d"}));
+  EXPECT_FALSE(oxle_eventIsScheduled(d));
+  EXPECT_EQ(oxle_eventTrigger(queue, 100), INT64_MAX);
+  EXPECT_EQ(fired, Names({"d", "a", "b", "c"}));
+}
+
+TEST_F(EventQueue, RepostingMovesAndDescheduleRemoves) {
+  int64_t a = publish("a"), b = publish("b"), c = publish("c");
+  post(a, 10);
+  post(b, 20);
+  post(c, 25);
+  post(a, 30);  // moves a behind b
+  oxle_eventDeschedule(c);
+  oxle_eventDeschedule(c);
+  EXPECT_FALSE(oxle_eventIsScheduled(c));
+  EXPECT_EQ(oxle_eventGetFirstTime(queue), 20);
+  EXPECT_EQ(oxle_eventTrigger(queue, 25), 30);
+  EXPECT_EQ(fired, Names({"b"}));
+  EXPECT_TRUE(oxle_eventIsScheduled(a));
+  oxle_eventTrigger(queue, 30);
+  EXPECT_EQ(fired, Names({"b", "a"}));
+  EXPECT_EQ(oxle_eventGetFirstTime(queue), INT64_MAX);
+}
+
+TEST_F(EventQueue, HandlersPostOtherEventsAndThemselves) {
+  int64_t a = publish("a", postsChained);
+  chainedId = publish("chained");
+  post(a, 10);
+  EXPECT_EQ(oxle_eventTrigger(queue, 20), INT64_MAX);  // chained at 15 is due in the same trigger
+  EXPECT_EQ(fired, Names({"a", "chained"}));
+
+  fired.clear();
+  chainedId = publish("self", repostsItself);
+  post(chainedId, 50);
+  EXPECT_EQ(oxle_eventTrigger(queue, 60), 1000);
+  EXPECT_EQ(fired, Names({"self"}));
+  EXPECT_TRUE(oxle_eventIsScheduled(chainedId));
+}
+
+TEST_F(EventQueue, StackPostRunsAtTheLastTrigger) {
+  int64_t s = publish("s");
+  oxle_eventStackPostInternal(queue, s);
+  EXPECT_EQ(oxle_eventGetFirstTime(queue), 0);
+  oxle_eventTrigger(queue, 50);
+  EXPECT_EQ(fired, Names({"s"}));
+
+  oxle_eventStackPostInternal(queue, s);
+  EXPECT_EQ(oxle_eventGetFirstTime(queue), 50);
+
+  // From a handler: runs in the same trigger, after the events already due at that time.
+  fired.clear();
+  chainedId = publish("chained");
+  int64_t a = publish("a", stacksChained), b = publish("b");
+  post(a, 70);
+  post(b, 80);
+  oxle_eventTrigger(queue, 80);
+  EXPECT_EQ(fired, Names({"s", "a", "b", "chained"}));
+}
+
+TEST_F(EventQueue, HandlerLeavingByLongjmpLeavesTheQueueConsistent) {
+  int64_t a = publish("a", leaves), b = publish("b");
+  post(a, 10);
+  post(b, 20);
+  if (setjmp(escape) == 0) {
+    oxle_eventTrigger(queue, 100);
+    FAIL() << "the handler should have left";
+  }
+  EXPECT_EQ(fired, Names({"a"}));
+  EXPECT_FALSE(oxle_eventIsScheduled(a));
+  EXPECT_TRUE(oxle_eventIsScheduled(b));
+  EXPECT_EQ(oxle_eventGetFirstTime(queue), 20);
+  EXPECT_EQ(oxle_eventTrigger(queue, 100), INT64_MAX);
+  EXPECT_EQ(fired, Names({"a", "b"}));
+}
+
+TEST_F(EventQueue, DisposeUnschedulesAndEmptyQueueAnswersMax) {
+  EXPECT_EQ(oxle_eventGetFirstTime(queue), INT64_MAX);
+  oxle_EventQueue* other = oxle_allocateEventQueue();
+  int64_t a = publish("a");
+  oxle_eventPostAbsoluteInQueueInternal(other, a, 10);
+  oxle_disposeEventQueue(other);
+  EXPECT_FALSE(oxle_eventIsScheduled(a));
+  post(a, 5);  // the event lives on and can go to another queue
+  oxle_eventTrigger(queue, 5);
+  EXPECT_EQ(fired, Names({"a"}));
+}
+
+std::vector<intptr_t> calls;
+void callback(void* arg) { calls.push_back(reinterpret_cast<intptr_t>(arg)); }
+void callbackPostsAnother(void* arg) {
+  callback(arg);
+  oxle_postCallbackInQueue(queue, callback, reinterpret_cast<void*>(-1));
+}
+
+TEST_F(EventQueue, CallbacksFromAnotherThreadRunInPostingOrder) {
+  calls.clear();
+  std::thread poster([] {
+    for (intptr_t i = 1; i <= 1000; ++i) oxle_postCallbackInQueue(queue, callback, reinterpret_cast<void*>(i));
+  });
+  poster.join();
+  oxle_removeCallbackInQueue(queue, callback, reinterpret_cast<void*>(500));
+  EXPECT_TRUE(calls.empty());
+  oxle_eventTrigger(queue, 0);
+  ASSERT_EQ(calls.size(), 999u);
+  EXPECT_EQ(calls.front(), 1);
+  EXPECT_EQ(calls[498], 499);
+  EXPECT_EQ(calls[499], 501);
+  EXPECT_EQ(calls.back(), 1000);
+
+  // A callback posted by a callback waits for the next trigger; the queue is due meanwhile.
+  calls.clear();
+  oxle_postCallbackInQueue(queue, callbackPostsAnother, reinterpret_cast<void*>(7));
+  EXPECT_EQ(oxle_eventTrigger(queue, 40), 40);
+  EXPECT_EQ(calls, std::vector<intptr_t>({7}));
+  EXPECT_EQ(oxle_eventTrigger(queue, 41), INT64_MAX);
+  EXPECT_EQ(calls, std::vector<intptr_t>({7, -1}));
+}
+
+TEST(TimeConversions, ConvertSaturateAndRejectZeroFrequency) {
+  EXPECT_EQ(oxle_nanosToCycles(1000000000, 50000000), 50000000);
+  EXPECT_EQ(oxle_nanosToCycles(1, 50000000), 0);  // truncates
+  EXPECT_EQ(oxle_nanosToCycles(UINT64_MAX, 2), 36893488147);  // no 64-bit overflow
+  EXPECT_EQ(oxle_nanosToCycles(UINT64_MAX, UINT64_MAX), INT64_MAX);
+  EXPECT_EQ(oxle_nanosToCycles(UINT64_MAX, 1000000000), INT64_MAX);
+  EXPECT_EQ(oxle_cyclesToNanos(50000000, 50000000), 1000000000u);
+  EXPECT_EQ(oxle_cyclesToNanos(INT64_MAX, 1000000000), static_cast<uint64_t>(INT64_MAX));  // no 64-bit overflow
+  EXPECT_EQ(oxle_cyclesToNanos(INT64_MAX, 50000000), UINT64_MAX);
+  EXPECT_EQ(oxle_cyclesToNanos(-5, 1), 0u);
+  EXPECT_EQ(oxle_secsToCycles(1.5, 1000000000), 1500000000);
+  EXPECT_EQ(oxle_secsToCycles(1e300, 1000000000), INT64_MAX);
+  EXPECT_EQ(oxle_secsToCycles(-1e300, 1000000000), INT64_MIN);
+  EXPECT_DOUBLE_EQ(oxle_cyclesToSecs(75000000, 50000000), 1.5);
+
+  oxle::host::clearLogs();
+  EXPECT_EQ(oxle_nanosToCycles(10, 0), 0);
+  EXPECT_EQ(oxle_secsToCycles(1.0, 0), 0);
+  EXPECT_EQ(oxle_cyclesToNanos(10, 0), 0u);
+  EXPECT_EQ(oxle_cyclesToSecs(10, 0), 0.0);
+  EXPECT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), 4u);
+}
+
+}  // namespace
