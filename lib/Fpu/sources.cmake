@@ -1,0 +1,4 @@
+list(APPEND PLUGIN_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/arith.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/compare.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/convert.cpp)

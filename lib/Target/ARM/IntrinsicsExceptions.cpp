@@ -5,18 +5,9 @@
 #include "Target/ARM/Intrinsics.h"
 
 using namespace oxle::arm;
+using namespace oxle::arm::rt;
 
 namespace {
-
-enum : uint32_t {
-  ModeFiq = 0x11,
-  ModeIrq = 0x12,
-  ModeSvc = 0x13,
-  ModeMon = 0x16,
-  ModeAbt = 0x17,
-  ModeHyp = 0x1A,
-  ModeUnd = 0x1B
-};
 
 enum : unsigned {
   SctlrV = 13,

@@ -1,6 +1,7 @@
 #include "Target/Common/Cpu.h"
 
 #include <cassert>
+#include <cmath>
 
 namespace oxle::cpu {
 
@@ -58,6 +59,130 @@ void stack(void* obj, int64_t id) {
 }
 
 const oxle_EventIface EventIface = {postCallback, removeCallback, postAbsolute, postRelative, stack};
+
+// ---- Run operations.
+
+namespace {
+
+// End of a cycle span, clamped so the run-exit event is never posted in the past.
+int64_t spanEnd(int64_t from, uint64_t cycles) {
+  const __int128 end = static_cast<__int128>(from) + cycles;
+  return end > INT64_MAX ? INT64_MAX : static_cast<int64_t>(end);
+}
+
+int64_t clampTime(uint64_t cycle) {
+  return cycle > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(cycle);
+}
+
+oxle_CpuExitReason stepWithExitAt(oxle_Cpu* cpu, uint64_t steps, int64_t end) {
+  cpu->EndRunEventCycles = static_cast<uint64_t>(end);
+  postAbsolute(cpu, cpu->ExitEventID, end);
+  oxle_CpuExitReason r = step(cpu, steps);
+  cpu->EndRunEventCycles = ~uint64_t{0};
+  return r;
+}
+
+}  // namespace
+
+oxle_CpuExitReason step(void* obj, uint64_t steps) {
+  oxle_Cpu* cpu = asCpu(obj);
+  cpu->Flags = 0;
+  if (cpu->State == oxCS_Nominal || cpu->State == oxCS_Idling) (void)cpu_irq();
+  if (!cpu->Machine.Obj) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
+  // A sum that does not move past Steps (0, or beyond INT64_MAX) means no limit.
+  const uint64_t sum = static_cast<uint64_t>(cpu->Steps) + steps;
+  const uint64_t limit = cpu->Steps < static_cast<int64_t>(sum) ? sum : ~uint64_t{0};
+  const int r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
+  oxle_eventDeschedule(cpu->ExitEventID);
+  oxle_eventDeschedule(cpu->NullEventID);
+  return static_cast<oxle_CpuExitReason>(r);
+}
+
+oxle_CpuExitReason run(void* obj, uint64_t cycles) {
+  oxle_Cpu* cpu = asCpu(obj);
+  const int64_t end = spanEnd(cpu->Cycles, cycles);
+  cpu->EndRunEventCycles = static_cast<uint64_t>(end);
+  postRelative(cpu, cpu->ExitEventID, end - cpu->Cycles);
+  oxle_CpuExitReason r = step(cpu, INT64_MAX);
+  cpu->EndRunEventCycles = ~uint64_t{0};
+  return r;
+}
+
+oxle_CpuExitReason runUntil(void* obj, uint64_t cycle) {
+  return stepWithExitAt(asCpu(obj), INT64_MAX, clampTime(cycle));
+}
+
+oxle_CpuExitReason stepUntil(void* obj, uint64_t steps, uint64_t cycle) {
+  return stepWithExitAt(asCpu(obj), steps, clampTime(cycle));
+}
+
+uint64_t getFreq(void* obj) { return asCpu(obj)->Freq; }
+int64_t getCycles(void* obj) { return asCpu(obj)->Cycles; }
+int64_t getSteps(void* obj) { return asCpu(obj)->Steps; }
+oxle_CpuState getState(void* obj) { return asCpu(obj)->State; }
+void* getMachine(void* obj) { return asCpu(obj)->Machine.Obj; }
+
+void forceEarlyExit(void* obj) {
+  oxle_Cpu* cpu = asCpu(obj);
+  cpu->Flags |= 2;
+  cpu->NextEvent = cpu->Cycles;
+}
+
+// ---- Clock.
+
+oxle_ClockStopReason clockStopReason(oxle_CpuExitReason reason) {
+  switch (reason) {
+    case oxCER_Normal:
+      return 0;
+    case oxCER_Trap:
+    case oxCER_Halt:
+    case oxCER_Event:
+    case oxCER_Early:
+      return 3;
+    case oxCER_Break:
+    case oxCER_WatchR:
+    case oxCER_WatchW:
+      return 2;
+    case oxCER_Panic:
+      return 4;
+  }
+  assert(reason == oxCER_Panic);
+  return 4;
+}
+
+namespace {
+
+oxle_ClockStopReason clockStep(void* obj, uint64_t steps) { return clockStopReason(step(obj, steps)); }
+oxle_ClockStopReason clockStepUntil(void* obj, uint64_t steps, uint64_t cycle) {
+  return clockStopReason(stepUntil(obj, steps, cycle));
+}
+oxle_ClockStopReason advanceCycles(void* obj, uint64_t cycles) { return clockStopReason(run(obj, cycles)); }
+oxle_ClockStopReason advanceToCycles(void* obj, uint64_t cycle) { return clockStopReason(runUntil(obj, cycle)); }
+int64_t clockGetSteps(void* obj) { return asCpu(obj)->Steps; }
+int64_t getTicks(void* obj) { return asCpu(obj)->Cycles; }
+uint64_t getNanos(void* obj) { return oxle_cyclesToNanos(asCpu(obj)->Cycles, asCpu(obj)->Freq); }
+double getSecs(void* obj) { return oxle_cyclesToSecs(asCpu(obj)->Cycles, asCpu(obj)->Freq); }
+void clockSetSteps(void* obj, uint64_t steps) { asCpu(obj)->Steps = static_cast<int64_t>(steps); }
+void setTicks(void* obj, uint64_t ticks) { asCpu(obj)->Cycles = static_cast<int64_t>(ticks); }
+void setNanos(void* obj, uint64_t nanos) { asCpu(obj)->Cycles = oxle_nanosToCycles(nanos, asCpu(obj)->Freq); }
+void setSecs(void* obj, double secs) { asCpu(obj)->Cycles = oxle_secsToCycles(secs, asCpu(obj)->Freq); }
+double getFreqD(void* obj) { return static_cast<double>(asCpu(obj)->Freq); }
+
+void setFreqD(void* obj, double freq) {
+  // A frequency must be a whole number of hertz, at least 1 and below 2^64.
+  if (!std::isfinite(freq) || !(freq >= 1.0) || freq >= 18446744073709551616.0) {
+    oxle_logError(obj, "invalid frequency %g", freq);
+    return;
+  }
+  asCpu(obj)->Freq = static_cast<uint64_t>(freq);
+}
+
+}  // namespace
+
+const oxle_ClockIface ClockIface = {clockStep, clockStepUntil, advanceCycles, advanceToCycles,
+                                    clockGetSteps, getTicks,     getNanos,      getSecs,
+                                    clockSetSteps, setTicks,     setNanos,      setSecs,
+                                    getFreqD,      setFreqD};
 
 }  // namespace oxle::cpu
 

@@ -6,6 +6,12 @@
 
 #include "oxle-c/Target/Cpu.h"
 
+extern "C" {
+typedef struct armv7_t cpu_t;
+// The interpreter loop: runs until Steps reaches the absolute limit or the run ends otherwise.
+int emu__emulate(cpu_t* cpu, uint64_t limit);
+}
+
 namespace oxle::cpu {
 
 inline constexpr int64_t NullEventPeriod = 100000000;
@@ -20,6 +26,23 @@ void postRelative(void* obj, int64_t id, int64_t delta);
 void stack(void* obj, int64_t id);
 
 extern const oxle_EventIface EventIface;
+
+// Run operations and getters of CpuIface.
+oxle_CpuExitReason run(void* obj, uint64_t cycles);
+oxle_CpuExitReason runUntil(void* obj, uint64_t cycle);
+oxle_CpuExitReason step(void* obj, uint64_t steps);
+oxle_CpuExitReason stepUntil(void* obj, uint64_t steps, uint64_t cycle);
+uint64_t getFreq(void* obj);
+int64_t getCycles(void* obj);
+int64_t getSteps(void* obj);
+oxle_CpuState getState(void* obj);
+void* getMachine(void* obj);
+void forceEarlyExit(void* obj);
+
+// The clock's view of an exit reason.
+oxle_ClockStopReason clockStopReason(oxle_CpuExitReason reason);
+
+extern const oxle_ClockIface ClockIface;
 
 }  // namespace oxle::cpu
 

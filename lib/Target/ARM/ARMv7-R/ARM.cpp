@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_set>
 
+#include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
 #include "Target/ARM/Intrinsics.h"
 #include "Target/Common/Cpu.h"
 
@@ -153,54 +154,54 @@ const char* getRegName(void*, int32_t n) { return n >= 0 && n < 16 ? GpRegs[n] :
 
 const oxle_CpuIface CpuIface = {
     resetfunc,  // 0
-    nullptr,  // 1
-    nullptr,  // 2
-    nullptr,  // 3
-    nullptr,  // 4
-    nullptr,  // 5
-    nullptr,  // 6
-    nullptr,  // 7
-    nullptr,  // 8
-    nullptr,  // 9
-    nullptr,  // 10
-    nullptr,  // 11
-    nullptr,  // 12
-    nullptr,  // 13
-    nullptr,  // 14
-    nullptr,  // 15
-    nullptr,  // 16
-    nullptr,  // 17
-    nullptr,  // 18
-    nullptr,  // 19
-    nullptr,  // 20
-    nullptr,  // 21
+    oxle::cpu::run,  // 1
+    oxle::cpu::runUntil,  // 2
+    oxle::cpu::step,  // 3
+    oxle::cpu::stepUntil,  // 4
+    iface::raiseTrap,  // 5
+    iface::enterIdleMode,  // 6
+    iface::leaveEmuCore,  // 7
+    oxle::cpu::getFreq,  // 8
+    oxle::cpu::getCycles,  // 9
+    oxle::cpu::getSteps,  // 10
+    oxle::cpu::getState,  // 11
+    iface::setPc,  // 12
+    iface::getPc,  // 13
+    iface::setGpr,  // 14
+    iface::getGpr,  // 15
+    iface::setFpr32,  // 16
+    iface::getFpr32,  // 17
+    iface::setFpr64,  // 18
+    iface::getFpr64,  // 19
+    iface::setSpr,  // 20
+    iface::getSpr,  // 21
     getRegId,  // 22
     getRegName,  // 23
-    nullptr,  // 24
-    nullptr,  // 25
-    nullptr,  // 26
-    nullptr,  // 27
-    nullptr,  // 28
-    nullptr,  // 29
+    iface::assemble,  // 24
+    iface::disassemble,  // 25
+    iface::enableTraps,  // 26
+    iface::disableTraps,  // 27
+    iface::invalidateAtc,  // 28
+    iface::translateAddress,  // 29
     getPowerState,  // 30
     setPowerState,  // 31
-    nullptr,  // 32
-    nullptr,  // 33
-    nullptr,  // 34
-    nullptr,  // 35
-    nullptr,  // 36
-    nullptr,  // 37
-    nullptr,  // 38
-    nullptr,  // 39
+    iface::enableTrapEvents,  // 32
+    iface::disableTrapEvents,  // 33
+    iface::enableErrorModeEvents,  // 34
+    iface::disableErrorModeEvents,  // 35
+    oxle::cpu::getMachine,  // 36
+    iface::raiseTrapNoJmp,  // 37
+    iface::getTrapName,  // 38
+    iface::getCpuInfo,  // 39
     wakeUp,  // 40
-    nullptr,  // 41
+    oxle::cpu::forceEarlyExit,  // 41
 };
 
-const oxle_ARMCpuIface ArmIface{};
-const oxle_IrqCtrlIface IrqControllerIface{};
-const oxle_MemoryIface MemoryIface{};
-const oxle_MemAccessIface InvalidMemAccessIface{};
-const oxle_ClockIface ClockIface{};
+using iface::ArmIface;
+using iface::InvalidMemAccessIface;
+using iface::IrqControllerIface;
+using iface::MemoryIface;
+using oxle::cpu::ClockIface;
 const oxle_ResetIface ResetIface = {resetfunc};
 const oxle_PowerIface PowerIface = {powerOn, powerOff, getPowerState};
 

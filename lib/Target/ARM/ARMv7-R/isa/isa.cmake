@@ -24,3 +24,16 @@ add_custom_command(
 
 list(APPEND PLUGIN_SOURCES ${ISA_GENERATED_SOURCES})
 list(APPEND PLUGIN_GENERATED_INCLUDES ${ISA_GENERATED_ROOT})
+
+# The interpreter loop's dispatch table and handler blocks, from the same description.
+set(LOOP_GENERATED_HEADERS
+  ${ISA_GENERATED_DIR}/LoopConfig.h
+  ${ISA_GENERATED_DIR}/LoopTable.inc
+  ${ISA_GENERATED_DIR}/LoopBlocks.inc)
+add_custom_command(
+  OUTPUT ${LOOP_GENERATED_HEADERS}
+  COMMAND ${Python3_EXECUTABLE} ${ISA_DESCRIPTION_DIR}/loopgen.py --out ${ISA_GENERATED_DIR} ${ISA_DESCRIPTIONS}
+  DEPENDS ${ISA_DESCRIPTION_DIR}/loopgen.py ${ISA_DESCRIPTION_DIR}/isagen.py ${ISA_DESCRIPTIONS}
+  COMMENT "Generating the interpreter's dispatch table and handler blocks"
+  VERBATIM)
+list(APPEND PLUGIN_SOURCES ${LOOP_GENERATED_HEADERS})

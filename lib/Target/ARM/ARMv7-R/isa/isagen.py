@@ -412,7 +412,6 @@ def parse_form(desc, tokens, where):
         f.exclusions.append((mask, val))
     if f.flags & {"noextract"} and not f.fields:
         fail(where, "noextract on a form without fields")
-    f.exclusions = [e for e in f.exclusions]
     if set_minus_all([f.cube()], f.exclusions) == []:
         fail(where, f"form {name} takes no word")
     return f
@@ -540,9 +539,11 @@ class Switch:
 
 
 def signature(node, memo):
+    """Shape of a subtree; unallocated leaves are all alike. The memo keeps the nodes alive,
+    so that their ids stay unique while it is in use."""
     k = id(node)
     if k in memo:
-        return memo[k]
+        return memo[k][1]
     if isinstance(node, Unalloc):
         s = ("U",)
     elif isinstance(node, Test):
@@ -550,7 +551,7 @@ def signature(node, memo):
     else:
         s = ("S", tuple(node.bits), tuple(sorted((i, signature(c, memo)) for i, c in node.cases.items())),
              signature(node.default, memo) if node.default else None)
-    memo[k] = s
+    memo[k] = (node, s)
     return s
 
 
@@ -599,12 +600,12 @@ class TreeBuilder:
             out.append((m, e[1] & m))
         return out
 
-    def build(self, region, cands, depth=0):
+    def build(self, region, cands):
         kmask, kval = region
         cands = [f for f in cands if self.live(f, region)]
         s = self.find_split(kmask, kval)
         if s is not None:
-            return self.switch(region, cands, s.bits, depth)
+            return self.switch(region, cands, s.bits)
         if not cands:
             return Unalloc()
         if len(cands) > 1:
@@ -619,7 +620,7 @@ class TreeBuilder:
                     varying |= m
             if varying:
                 bits = [b for b in range(31, -1, -1) if varying >> b & 1][:8]
-                return self.switch(region, cands, bits, depth)
+                return self.switch(region, cands, bits)
             # bits that tell apart the largest group of forms fixing the same bits
             groups = {}
             for b in range(31, -1, -1):
@@ -634,10 +635,10 @@ class TreeBuilder:
                 groups.setdefault(fixing, []).append(b)
             if groups:
                 best = max(groups.items(), key=lambda kv: (len(kv[0]), len(kv[1]), kv[1][0]))
-                return self.switch(region, cands, best[1][:8], depth)
+                return self.switch(region, cands, best[1][:8])
         return self.tests(region, cands)
 
-    def switch(self, region, cands, bits, depth):
+    def switch(self, region, cands, bits):
         kmask, kval = region
         n = len(bits)
         cases = {}
@@ -650,7 +651,7 @@ class TreeBuilder:
                 m |= 1 << b
                 if idx >> (n - 1 - k) & 1:
                     v |= 1 << b
-            child = self.build((m, v), cands, depth + 1)
+            child = self.build((m, v), cands)
             if isinstance(child, Unalloc):
                 if empty is None:
                     empty = child
@@ -683,10 +684,10 @@ class TreeBuilder:
         return Test(out, Unalloc())
 
 
-def number_leaves(root_children, order, start):
+def number_leaves(root_children, order, start, numbered=()):
     """Give each unallocated leaf a number, walking entries in the given order."""
     n = start
-    seen = set()
+    seen = {id(x) for x in numbered}
 
     def walk(node):
         nonlocal n
@@ -754,7 +755,7 @@ class Emitter:
     def ret(self, f):
         return f"return emu_H_{f.name};  // {f.file}:{f.line}"
 
-    def node(self, node, ind, names, out, local):
+    def node(self, node, ind, out, local):
         p = "  " * ind
         if isinstance(node, Unalloc):
             out.append(f"{p}return {self.prefix}_unallocated(w, names[{local[id(node)]}]);")
@@ -770,7 +771,7 @@ class Emitter:
                 else:
                     out.append(f"{p}{self.ret(f)}")
             if node.tail:
-                self.node(node.tail, ind, names, out, local)
+                self.node(node.tail, ind, out, local)
         else:
             out.append(f"{p}switch ({index_expr(node.bits)}) {{")
             groups = {}
@@ -780,11 +781,11 @@ class Emitter:
                 child = node.cases[idxs[0]]
                 labels = " ".join(f"case {i}:" for i in idxs)
                 out.append(f"{p}  {labels} {{")
-                self.node(child, ind + 2, names, out, local)
+                self.node(child, ind + 2, out, local)
                 out.append(f"{p}  }}")
             if node.default is not None:
                 out.append(f"{p}  default:")
-                self.node(node.default, ind + 2, names, out, local)
+                self.node(node.default, ind + 2, out, local)
             else:
                 out.append(f"{p}  default:")
                 out.append(f"{p}    __builtin_unreachable();")
@@ -793,7 +794,6 @@ class Emitter:
 
 def build_decoder(desc, d):
     tb = TreeBuilder(desc, d)
-    width = ISA_WIDTH[d.isa]
     forms = tb.forms
     root = tb.find_split(0, 0)
     if root is None:
@@ -821,18 +821,18 @@ def build_decoder(desc, d):
     return bits, children, empty
 
 
-def gen_decoder(desc, d, path):
+def gen_decoder(desc, d, path, first):
+    """Writes the decoder; its unallocated leaves are numbered from first on (the root's own
+    unallocated leaf is illegalInst1 in every decoder). Returns the next free number."""
     bits, children, empty = build_decoder(desc, d)
     n = len(bits)
     # entries with the top value of the first root bits first (the unconditional space of a32)
     order = list(range(1 << n))
     if d.isa == "a32":
         order = [i for i in order if i >> 3 == 0xF] + [i for i in order if i >> 3 != 0xF]
-    start = 1
     if empty is not None:
         empty.number = 1
-        start = 2
-    number_leaves(children, order, start)
+    after = number_leaves(children, order, first, [empty] if empty is not None else [])
 
     prefix = f"dec_{d.isa}"
     # group entries with the same tree shape into one function
@@ -872,7 +872,7 @@ def gen_decoder(desc, d, path):
         local = {id(l): j for j, l in enumerate(leaves)}
         out.append(f"emu_HandlerId {prefix}_{k}([[maybe_unused]] uint32_t w, [[maybe_unused]] const char* const* names) {{")
         body = []
-        em.node(node, 1, "names", body, local)
+        em.node(node, 1, body, local)
         out.extend(body)
         out.append("}")
         out.append("")
@@ -912,11 +912,10 @@ def gen_decoder(desc, d, path):
     out.append("}")
     out.append("")
     if d.isa == "a32":
-        out.append('extern "C" const uint32_t primaryDecoderMask;')
         out.append("const uint32_t primaryDecoderMask = 0xFFF00060u;")
         out.append("")
     write(path, "\n".join(out))
-    return total_names
+    return after, total_names
 
 
 # ---------------------------------------------------------------- other outputs
@@ -1108,8 +1107,9 @@ def main():
         nfields = gen_fields(desc, args.out)
         gen_catalogue(desc, args.out)
         leaves = {}
+        number = 2
         for d in desc.decoders:
-            leaves[d.isa] = gen_decoder(desc, d, os.path.join(args.out, f"Decode{d.isa.upper()}.cpp"))
+            number, leaves[d.isa] = gen_decoder(desc, d, os.path.join(args.out, f"Decode{d.isa.upper()}.cpp"), number)
     except IsaError as e:
         print(e, file=sys.stderr)
         return 1

@@ -1,0 +1,83 @@
+// Interface operations of the ARMv7-R processor class: the slots of CpuIface that are not run
+// control, and the ArmIface, IrqIface, MemoryIface and InvalidMemAccessIface tables.
+#ifndef OXLE_LIB_TARGET_ARM_ARMV7R_CPUIFACEOPS_H
+#define OXLE_LIB_TARGET_ARM_ARMV7R_CPUIFACEOPS_H
+
+#include <cstdint>
+
+#include "Target/ARM/arm.h"
+#include "oxle-c/Target/ARM.h"
+#include "oxle-c/Target/Cpu.h"
+
+extern "C" {
+extern const uint32_t isaVersion;
+extern const uint32_t pageSize;
+}
+
+namespace oxle::arm {
+
+// Marks the processor whose interpreter loop runs on this thread. The loop makes one once its
+// re-entry point is saved and keeps it until it returns; the operations below that leave a run
+// jump only to a processor so marked, and act without jumping otherwise.
+class RunMark {
+ public:
+  explicit RunMark(cpu_t* cpu);
+  ~RunMark();
+  RunMark(const RunMark&) = delete;
+  RunMark& operator=(const RunMark&) = delete;
+
+ private:
+  friend bool isRunning(const cpu_t* cpu);
+  friend bool unwindTo(const cpu_t* cpu);
+  cpu_t* Cpu;
+  RunMark* Outer;
+};
+
+// True while the loop of cpu runs on this thread.
+bool isRunning(const cpu_t* cpu);
+// Drops the marks of loops nested inside the run of cpu, whose frames a jump to cpu passes
+// over; false when cpu is not running.
+bool unwindTo(const cpu_t* cpu);
+
+namespace iface {
+
+// CpuIface.
+void raiseTrap(void* obj, int32_t trap);
+void enterIdleMode(void* obj);
+void leaveEmuCore(void* obj, oxle_CpuExitReason reason);
+void setPc(void* obj, uint64_t pc);
+uint64_t getPc(void* obj);
+void setGpr(void* obj, int32_t reg, uint64_t value);
+uint64_t getGpr(void* obj, uint32_t reg);
+void setFpr32(void* obj, uint32_t reg, uint32_t value);
+uint32_t getFpr32(void* obj, uint32_t reg);
+void setFpr64(void* obj, uint32_t reg, uint64_t value);
+uint64_t getFpr64(void* obj, uint32_t reg);
+void setSpr(void* obj, uint32_t num, uint64_t value);
+uint64_t getSpr(void* obj, uint32_t num);
+uint32_t assemble(void* obj, const char* text);
+char* disassemble(void* obj, uint32_t word);
+void enableTraps(void* obj);
+void disableTraps(void* obj);
+void invalidateAtc(void* obj, uint64_t addr, uint64_t pages, uint32_t flags);
+uint64_t translateAddress(void* obj, uint64_t addr, uint32_t* flags);
+void enableTrapEvents(void* obj);
+void disableTrapEvents(void* obj);
+void enableErrorModeEvents(void* obj);
+void disableErrorModeEvents(void* obj);
+int32_t raiseTrapNoJmp(void* obj, int32_t trap);
+const char* getTrapName(void* obj, int32_t num);
+const oxle_CpuInfo* getCpuInfo(void* obj);
+
+extern const oxle_CpuInfo CpuInfo;
+
+// The other tables, complete.
+extern const oxle_ARMCpuIface ArmIface;
+extern const oxle_IrqCtrlIface IrqControllerIface;
+extern const oxle_MemoryIface MemoryIface;
+extern const oxle_MemAccessIface InvalidMemAccessIface;
+
+}  // namespace iface
+}  // namespace oxle::arm
+
+#endif

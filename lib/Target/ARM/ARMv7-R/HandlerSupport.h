@@ -1,0 +1,201 @@
+// The handler framework of the interpreter loop: the loop's cached state, the
+// ways a handler ends, the operand and condition rules, the program-counter
+// writes and the exception returns.
+//
+// A handler body is a function of the loop state and the instruction word that
+// returns how the instruction ends; the loop (instructions.cpp) inlines it into
+// the handler's labelled block and turns the result into a jump:
+//
+//   OXLE_HANDLER(andimm) {
+//     OXLE_A32_CONDITION(L, emu__getField_andimm_cond_u(instr));
+//     ...
+//     return Exit::Next;
+//   }
+//
+// Family headers hold the bodies and are listed in handlers/Families.h; a form
+// without a body stops the simulation with a message that names it.
+#ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERSUPPORT_H
+#define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERSUPPORT_H
+
+#include <cstdint>
+
+#include "ARMv7-R/isa/Handlers.h"
+#include "Target/ARM/Intrinsics.h"
+
+namespace oxle::arm::loop {
+
+// The loop's copy of the hot state. The record holds the truth only after a
+// write-back; handlers read and update these fields.
+struct Loop {
+  cpu_t* cpu;
+  uint32_t pc;      // address of the current instruction
+  uint64_t steps;   // Steps
+  int64_t cycles;   // Cycles
+  oxle_Atc* atc;    // cache of the current privilege level
+  uint64_t limit;   // step limit of the run
+  uint32_t trap;    // trap number for the common trap tail
+};
+
+// How a handler ends.
+enum class Exit : uint8_t {
+  Next,        // next-instruction tail of the form's instruction set
+  Trap,        // common trap tail with Loop::trap
+  CountAny,    // counting re-entry 9: fetch in the instruction set CPSR selects
+  CountA32,    // counting re-entry 10
+  CountThumb,  // counting re-entry 11
+  Idle,        // the idle loop (16-bit WFI), with the PC already past the instruction
+  Panic,       // the loop's panic exit, which logs "panic!"
+};
+
+// ---- Write-back and reload around calls that may observe or change the state.
+
+[[gnu::always_inline]] inline void writeBack(Loop& L) {
+  emu__setSteps(L.cpu, L.steps);
+  emu__setCycles(L.cpu, static_cast<uint64_t>(L.cycles));
+  L.cpu->GPRs[15] = L.pc;
+}
+
+[[gnu::always_inline]] inline void reload(Loop& L) {
+  L.pc = L.cpu->GPRs[15];
+  L.cycles = static_cast<int64_t>(emu__getCycles(L.cpu));
+  L.atc = currentAtc(L.cpu);
+}
+
+// A status-register write that may change CPSR.M without a re-entry selects the
+// cache of the new privilege level at once.
+[[gnu::always_inline]] inline void reselectAtc(Loop& L) { L.atc = currentAtc(L.cpu); }
+
+// ---- Operand rule: r15 reads as the instruction's address + 8 (A32) or + 4 (Thumb).
+
+[[gnu::always_inline]] inline uint32_t armReg(const Loop& L, uint32_t r) {
+  return r == 15 ? L.pc + 8 : *L.cpu->CurrentRegisterMap[r];
+}
+[[gnu::always_inline]] inline uint32_t thumbReg(const Loop& L, uint32_t r) {
+  return r == 15 ? L.pc + 4 : *L.cpu->CurrentRegisterMap[r];
+}
+// r0 to r14 only; r15 is written by the PC-write rules.
+[[gnu::always_inline]] inline void setReg(const Loop& L, uint32_t r, uint32_t v) { *L.cpu->CurrentRegisterMap[r] = v; }
+
+// ---- Exceptions raised by the handler itself.
+
+[[gnu::always_inline]] inline Exit raise(Loop& L, uint32_t trap) {
+  L.trap = trap;
+  return Exit::Trap;
+}
+
+// ---- Program-counter writes. The counters go back without this instruction's
+// step and cycle, the new PC goes to GPRs[15], and the counting re-entry adds them.
+
+[[gnu::always_inline]] inline Exit leaveWithPc(Loop& L, uint32_t pc, Exit code) {
+  emu__setSteps(L.cpu, L.steps);
+  emu__setCycles(L.cpu, static_cast<uint64_t>(L.cycles));
+  L.cpu->GPRs[15] = pc;
+  return code;
+}
+
+// A32 data processing, loads, MRS, BX and BLX (register): bit 0 selects Thumb.
+[[gnu::always_inline]] inline Exit armPcWrite(Loop& L, uint32_t v) {
+  if (v & 1) {
+    emu__setISA(L.cpu, oxARM_Thumb);
+    return leaveWithPc(L, v & ~1u, Exit::CountAny);
+  }
+  return leaveWithPc(L, v & ~3u, Exit::CountA32);
+}
+
+// Thumb data processing to r15 and the branches that stay in Thumb.
+[[gnu::always_inline]] inline Exit thumbPcWrite(Loop& L, uint32_t v) {
+  emu__thumb_itAdvance(L.cpu);
+  return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+}
+
+// Thumb loads of r15, BX and BLX (register): bits 1:0 both clear select A32.
+[[gnu::always_inline]] inline Exit thumbInterworkingPcWrite(Loop& L, uint32_t v) {
+  emu__thumb_itAdvance(L.cpu);
+  if ((v & 3) == 0) {
+    emu__setISA(L.cpu, oxARM_A32);
+    return leaveWithPc(L, v, Exit::CountAny);
+  }
+  return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+}
+
+// B and BL.
+[[gnu::always_inline]] inline Exit armBranch(Loop& L, uint32_t v) { return leaveWithPc(L, v & ~3u, Exit::CountA32); }
+
+// BLX (immediate) from A32.
+[[gnu::always_inline]] inline Exit armBranchToThumb(Loop& L, uint32_t v) {
+  emu__setISA(L.cpu, oxARM_Thumb);
+  return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+}
+
+// BLX (immediate) from Thumb; v is word aligned.
+[[gnu::always_inline]] inline Exit thumbBranchToArm(Loop& L, uint32_t v) {
+  emu__setISA(L.cpu, oxARM_A32);
+  emu__thumb_itAdvance(L.cpu);
+  return leaveWithPc(L, v, Exit::CountA32);
+}
+
+// ---- Exception returns.
+
+// The A32 S forms that write the PC (names ending in spc_a1, spc_a2).
+[[gnu::always_inline]] inline Exit exceptionReturnS(Loop& L, uint32_t v) {
+  cpu_t* cpu = L.cpu;
+  if (emu__arm_currentModeIsUserOrSystem(cpu)) return leaveWithPc(L, v & ~3u, Exit::CountA32);
+  emu__arm_setCpsr(cpu, emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu)));
+  switch (emu__getISA(cpu)) {
+    case oxARM_A32:
+      return leaveWithPc(L, v & ~3u, Exit::CountA32);
+    case oxARM_Thumb:
+      return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+    default:
+      oxle_logFatal(cpu, "only arm and thumb supported");
+  }
+}
+
+// The A32 load-multiple forms with the exception-return bit and r15 in the list,
+// after their own mode tests.
+[[gnu::always_inline]] inline Exit exceptionReturnLdm(Loop& L, uint32_t v) {
+  cpu_t* cpu = L.cpu;
+  emu__arm_setCpsr(cpu, emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu)));
+  if (emu__getISA(cpu) == oxARM_A32) return leaveWithPc(L, v & ~3u, Exit::CountA32);
+  return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+}
+
+// ---- Handler bodies.
+
+template <emu_HandlerId Id>
+inline constexpr bool hasBody = false;
+
+template <emu_HandlerId Id>
+Exit body(Loop& L, uint32_t instr);
+
+}  // namespace oxle::arm::loop
+
+// Defines the body of a form, inside namespace oxle::arm::loop. The body sees
+// the loop state L and the instruction word instr.
+#define OXLE_HANDLER(form)                                                     \
+  template <>                                                                  \
+  inline constexpr bool hasBody<emu_H_##form> = true;                          \
+  template <>                                                                  \
+  [[gnu::always_inline]] inline Exit body<emu_H_##form>(Loop & L, uint32_t instr)
+
+// Condition rule of the conditional A32 forms: condition 15 is refused, a
+// failing condition ends the instruction with the next-instruction tail.
+#define OXLE_A32_CONDITION(L, cond)                                                               \
+  do {                                                                                            \
+    const uint32_t oxle_cond_ = (cond);                                                           \
+    if (__builtin_expect(oxle_cond_ == 15, 0))                                                    \
+      return ::oxle::arm::loop::raise((L), emu_trap_undefined_instruction);                       \
+    if (!emu__arm_testCond((L).cpu, oxle_cond_)) return ::oxle::arm::loop::Exit::Next;            \
+  } while (0)
+
+// Condition rule of the Thumb forms: a failing IT condition advances the IT
+// state and ends the instruction.
+#define OXLE_THUMB_CONDITION(L)                          \
+  do {                                                   \
+    if (!emu__thumb_testCond((L).cpu)) {                 \
+      emu__thumb_itAdvance((L).cpu);                     \
+      return ::oxle::arm::loop::Exit::Next;              \
+    }                                                    \
+  } while (0)
+
+#endif

@@ -1,0 +1,10 @@
+// The handler families: each header defines the bodies of its forms with
+// OXLE_HANDLER inside namespace oxle::arm::loop. List one include per family.
+#ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_FAMILIES_H
+#define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_FAMILIES_H
+
+#include "ARMv7-R/isa/FieldsInline.h"
+#include "Target/ARM/ARMv7-R/DataPath.h"
+#include "Target/ARM/ARMv7-R/HandlerSupport.h"
+
+#endif

@@ -1,0 +1,407 @@
+// The interpreter loop emu__emulate: re-entry point, state dispatch, event,
+// idle and halted loops, inline fetch, dispatch by handler identity, the shared
+// tails, and the handlers themselves as labelled blocks (LoopBlocks.inc,
+// generated from the instruction-set description).
+#include <csetjmp>
+#include <cstdint>
+
+#include "ARMv7-R/isa/Handlers.h"
+#include "ARMv7-R/isa/LoopConfig.h"
+#include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
+#include "Target/ARM/ARMv7-R/handlers/Families.h"
+#include "Target/ARM/Intrinsics.h"
+#include "Target/Common/Cpu.h"
+
+static_assert(OXLE_LOOP_HANDLER_COUNT == emu_H_count, "one dispatch entry per handler identity");
+
+extern "C" {
+extern const uint32_t defaultInstrTiming = 1;
+extern const uint32_t trapPenalty = 4;
+extern const uint32_t branchTakenCost = 1;
+extern const uint32_t branchNotTakenCost = 1;
+}
+
+namespace {
+
+using namespace oxle::arm::loop;
+
+[[noreturn, gnu::cold, gnu::noinline]] void missingHandler(cpu_t* cpu, emu_HandlerId id, uint32_t instr) {
+  oxle_logFatal(cpu, "instr__%s has no handler yet (%x)", oxle::arm::isa::handlerNames[id], instr);
+}
+
+[[noreturn, gnu::cold, gnu::noinline, maybe_unused]] void notImplemented(cpu_t* cpu, const char* handler, uint32_t instr) {
+  oxle_logFatal(cpu, "%s not implemented (%x)", handler, instr);
+}
+
+#if !OXLE_LOOP_HAVE_THUMB
+[[noreturn, gnu::cold, gnu::noinline]] void noThumbDecoder(cpu_t* cpu, uint32_t pc) {
+  oxle_logFatal(cpu, "no thumb decoder in this build (pc = 0x%.8x)", pc);
+}
+#endif
+
+[[gnu::always_inline]] inline uint32_t fetchHalf(Loop& L, uint32_t addr) {
+  if (const oxle_AtcEntry* e = probe(L, oxATC_Fetch, addr)) {
+    L.cycles += static_cast<int64_t>(e->Cycles);
+    return oxle::arm::pageLoad16(e, addr);
+  }
+  // A prefetch abort must see this instruction's address and the steps so far.
+  writeBack(L);
+  const uint32_t half = emu__memory_fetch_16(L.cpu, L.atc, addr);
+  L.cycles = static_cast<int64_t>(emu__getCycles(L.cpu));
+  return half;
+}
+
+// The length rule: these first halfwords start a 32-bit instruction.
+constexpr bool isThumb32(uint32_t first) {
+  const uint32_t top = first & 0xF800;
+  return top == 0xE800 || top == 0xF000 || top == 0xF800;
+}
+
+[[gnu::always_inline]] inline void acknowledge(Loop& L, uint8_t line) {
+  cpu_t* cpu = L.cpu;
+  if (!cpu->IrqClient.Iface) return;
+  writeBack(L);
+  cpu->IrqClient.Iface->ackInterrupt(cpu->IrqClient.Obj, line);
+  reload(L);
+}
+
+// One interrupt per check, FIQ first; taking it counts no step and no cycle.
+[[gnu::always_inline]] inline void takeInterrupt(Loop& L) {
+  cpu_t* cpu = L.cpu;
+  const uint8_t pending = cpu->Irq;
+  if (!pending) return;
+  if ((pending & 2) && !emu__arm_getCpsr_f(cpu)) {
+    writeBack(L);
+    emu__arm_raisePhysicalFiq(cpu);
+    reload(L);
+    if (emu__getState(cpu) == oxCS_Idling) emu__setState(cpu, oxCS_Nominal);
+    cpu->Irq &= static_cast<uint8_t>(~2u);
+    acknowledge(L, 1);
+  } else if ((pending & 1) && !emu__arm_getCpsr_i(cpu)) {
+    writeBack(L);
+    emu__arm_raisePhysicalIrq(cpu);
+    reload(L);
+    if (emu__getState(cpu) == oxCS_Idling) emu__setState(cpu, oxCS_Nominal);
+    cpu->Irq &= static_cast<uint8_t>(~1u);
+    acknowledge(L, 0);
+  }
+}
+
+}  // namespace
+
+// A handler's result as a jump.
+#define OXLE_LEAVE(exit, NEXT)             \
+  switch (exit) {                          \
+    case Exit::Next:                       \
+      goto NEXT;                           \
+    case Exit::Trap:                       \
+      goto trap_tail;                      \
+    case Exit::CountAny:                   \
+      goto reenter_any;                    \
+    case Exit::CountA32:                   \
+      goto reenter_a32;                    \
+    case Exit::CountThumb:                 \
+      goto reenter_thumb;                  \
+    case Exit::Idle:                       \
+      goto idle_loop;                      \
+    case Exit::Panic:                      \
+      goto panic_exit;                     \
+  }                                        \
+  __builtin_unreachable();
+
+#define OXLE_FORM(form, NEXT)                               \
+  H_##form:                                                 \
+  if constexpr (hasBody<emu_H_##form>) {                    \
+    OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)          \
+  } else {                                                  \
+    missingHandler(cpu, emu_H_##form, instr);               \
+  }
+
+#define OXLE_FORM_A32(form) OXLE_FORM(form, next_a32)
+#define OXLE_FORM_T16(form) OXLE_FORM(form, next_t16)
+#define OXLE_FORM_T32(form) OXLE_FORM(form, next_t32)
+
+#define OXLE_NOT_IMPLEMENTED(form)                                                   \
+  H_##form:                                                                          \
+  static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
+  notImplemented(cpu, "instr__" #form, instr);
+
+#define OXLE_NOT_IMPLEMENTED_TEXT(form, text)                                        \
+  H_##form:                                                                          \
+  static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
+  oxle_logFatal(cpu, text);
+
+#define OXLE_UNDEFINED(form)                 \
+  H_##form:                                  \
+  L.trap = emu_trap_undefined_instruction;   \
+  goto trap_tail;
+
+// Event check (signed) and step-limit check (unsigned).
+#define OXLE_EVENT_CHECK() \
+  if (__builtin_expect(L.cycles >= *nextEvent, 0)) goto event_path
+#define OXLE_LIMIT_CHECK() \
+  if (__builtin_expect(L.steps >= L.limit, 0)) goto end_Normal
+// Ends the run with oxCER_<why>.
+#define OXLE_END(why) goto end_##why
+
+extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
+  static const void* const handlers[emu_H_count] = {
+#include "ARMv7-R/isa/LoopTable.inc"
+  };
+
+  // Lets leaveEmuCore and raiseTrap jump here while the loop runs.
+  oxle::arm::RunMark running(cpuArg);
+  // Only these cross the re-entry point: everything else is read again after it.
+  cpu_t* volatile cpuSaved = cpuArg;
+  volatile uint64_t limitSaved = limitArg;
+
+  int code;
+  switch (_setjmp(cpuArg->Super.jmpbuf.buf)) {
+#define OXLE_CODE(n) \
+  case n:            \
+    code = n;        \
+    break;
+    OXLE_CODE(0)
+    OXLE_CODE(1)
+    OXLE_CODE(2)
+    OXLE_CODE(3)
+    OXLE_CODE(4)
+    OXLE_CODE(5)
+    OXLE_CODE(6)
+    OXLE_CODE(7)
+    OXLE_CODE(8)
+    OXLE_CODE(9)
+    OXLE_CODE(10)
+    OXLE_CODE(11)
+#undef OXLE_CODE
+    default:
+      code = 12;
+      break;
+  }
+
+  cpu_t* const cpu = cpuSaved;
+  const int64_t* const nextEvent = &cpu->Super.NextEvent;
+  Loop L{cpu,
+         cpu->GPRs[15],
+         emu__getSteps(cpu),
+         static_cast<int64_t>(emu__getCycles(cpu)),
+         oxle::arm::currentAtc(cpu),
+         limitSaved,
+         0};
+  uint32_t instr = 0;
+
+  static const void* const reentry[13] = {&&state_dispatch, &&state_dispatch, &&state_dispatch, &&halted_loop,
+                                          &&event_path,     &&end_Break,      &&end_WatchR,     &&end_WatchW,
+                                          &&end_Early,      &&count_any,      &&count_a32,      &&count_thumb,
+                                          &&panic_exit};
+  goto *reentry[code];
+
+  // ---- Counting re-entry (codes 9, 10, 11) and the handlers' own PC writes.
+reenter_any:
+  reload(L);
+  L.steps = emu__getSteps(cpu);
+count_any:
+  ++L.steps;
+  ++L.cycles;
+  OXLE_EVENT_CHECK();
+  OXLE_LIMIT_CHECK();
+  goto fetch_isa;
+
+reenter_a32:
+  reload(L);
+  L.steps = emu__getSteps(cpu);
+  goto count_a32;
+
+next_a32:
+  L.pc += 4;
+count_a32:
+  ++L.steps;
+  ++L.cycles;
+  OXLE_EVENT_CHECK();
+  OXLE_LIMIT_CHECK();
+  goto fetch_a32;
+
+reenter_thumb:
+  reload(L);
+  L.steps = emu__getSteps(cpu);
+  goto count_thumb;
+
+[[maybe_unused]] next_t32:
+  L.pc += 2;
+[[maybe_unused]] next_t16:
+  L.pc += 2;
+count_thumb:
+  ++L.steps;
+  ++L.cycles;
+  OXLE_EVENT_CHECK();
+  OXLE_LIMIT_CHECK();
+  goto fetch_thumb;
+
+  // ---- State dispatch (codes 0, 1, 2) and fetch by instruction set.
+state_dispatch:
+  switch (emu__getState(cpu)) {
+    case oxCS_Idling:
+      goto idle_loop;
+    case oxCS_Halted:
+      goto halted_loop;
+    case oxCS_Nominal:
+      OXLE_EVENT_CHECK();
+      OXLE_LIMIT_CHECK();
+      goto fetch_isa;
+  }
+  goto panic_exit;
+
+fetch_isa:
+  switch (emu__getISA(cpu)) {
+    case oxARM_A32:
+      goto fetch_a32;
+    case oxARM_Thumb:
+      goto fetch_thumb;
+  }
+  goto panic_exit;
+
+  // ---- Inline A32 fetch: one compare, one add, one load on a hit.
+fetch_a32: {
+  const oxle_AtcEntry* e = &(*L.atc)[oxATC_Fetch][oxle::arm::hashAddress(L.pc)];
+  if (__builtin_expect(e->Tag == (L.pc & oxle::arm::PageMask), 1)) {
+    L.cycles += static_cast<int64_t>(e->Cycles);
+    instr = oxle::arm::pageLoad32(e, L.pc);
+  } else {
+    // A prefetch abort must see this instruction's address and the steps so far.
+    writeBack(L);
+    instr = static_cast<uint32_t>(xemu__memory_fetch_i64(cpu, L.atc, L.pc));
+    L.cycles = static_cast<int64_t>(emu__getCycles(cpu));
+  }
+  cpu->GPRs[15] = L.pc;
+  goto *handlers[OXLE_LOOP_DECODE_A32(instr)];
+}
+
+  // ---- Thumb fetch: one halfword, or two by the length rule.
+fetch_thumb: {
+#if OXLE_LOOP_HAVE_THUMB
+  const uint32_t first = fetchHalf(L, L.pc);
+  emu_HandlerId id;
+  if (isThumb32(first)) {
+    instr = first | fetchHalf(L, L.pc + 2) << 16;
+    id = OXLE_LOOP_DECODE_T32(instr);
+  } else {
+    instr = first;
+    id = OXLE_LOOP_DECODE_T16(instr);
+  }
+  cpu->GPRs[15] = L.pc;
+  goto *handlers[id];
+#else
+  writeBack(L);
+  noThumbDecoder(cpu, L.pc);
+#endif
+}
+
+  // ---- Event path (code 4 and every event check that finds an event due).
+event_path: {
+  writeBack(L);
+  emu__dispatchCurrentEvents(cpu);
+  reload(L);
+  takeInterrupt(L);
+  const oxle_CpuState state = emu__getState(cpu);
+  if (L.steps >= L.limit) OXLE_END(Normal);
+  if (cpu->Super.Flags & 1) OXLE_END(Normal);
+  if (cpu->Super.Flags & 2) OXLE_END(Early);
+  switch (state) {
+    case oxCS_Nominal:
+      goto fetch_isa;
+    case oxCS_Halted:
+      goto halted_loop;
+    case oxCS_Idling:
+      goto idle_loop;
+  }
+  goto panic_exit;
+}
+
+  // ---- Idle loop: time jumps to the next event, one step per pass.
+idle_loop: {
+  emu__setState(cpu, oxCS_Idling);
+  if (*nextEvent == INT64_MAX) {
+    oxle_logWarning(cpu, "idling with no event scheduled: the run ends");
+    OXLE_END(Normal);
+  }
+  writeBack(L);
+  emu__dispatchNextEvents(cpu);
+  reload(L);
+  ++L.steps;
+  takeInterrupt(L);
+  const uint32_t flags = cpu->Super.Flags;
+  if (flags & 1) OXLE_END(Normal);
+  if (flags & 2) OXLE_END(Early);
+  if (L.steps >= L.limit) OXLE_END(Normal);
+  switch (emu__getState(cpu)) {
+    case oxCS_Idling:
+      goto idle_loop;
+    case oxCS_Halted:
+      goto halted_loop;
+    case oxCS_Nominal:
+      OXLE_EVENT_CHECK();
+      goto fetch_isa;
+  }
+  goto panic_exit;
+}
+
+  // ---- Halted loop (code 3): no interrupts; ends at the limit, without sticky
+  // dispatch, or when an event sets a run flag.
+halted_loop: {
+  emu__setState(cpu, oxCS_Halted);
+  if (L.steps >= L.limit) OXLE_END(Halt);
+  if (!(cpu->Super.StickyFlags & 1)) OXLE_END(Halt);
+  if (*nextEvent == INT64_MAX) {
+    oxle_logWarning(cpu, "halted with no event scheduled: the run ends");
+    OXLE_END(Normal);
+  }
+  writeBack(L);
+  emu__dispatchNextEvents(cpu);
+  reload(L);
+  ++L.steps;
+  const uint32_t flags = cpu->Super.Flags;
+  if (flags & 1) OXLE_END(Normal);
+  if (flags & 2) OXLE_END(Early);
+  switch (emu__getState(cpu)) {
+    case oxCS_Halted:
+      goto halted_loop;
+    case oxCS_Nominal:
+      OXLE_EVENT_CHECK();
+      goto fetch_isa;
+    case oxCS_Idling:
+      break;
+  }
+  goto panic_exit;
+}
+
+  // ---- Common trap tail: exception entry costs one step and four cycles.
+trap_tail:
+  writeBack(L);
+  emu__raiseTrap_nojmp(cpu, L.trap);
+  reload(L);
+  ++L.steps;
+  OXLE_EVENT_CHECK();
+  OXLE_LIMIT_CHECK();
+  goto fetch_isa;
+
+  // ---- Exits.
+panic_exit:
+  emu__panic(cpu);
+  writeBack(L);
+  return oxCER_Panic;
+
+#define OXLE_END_RUN(why) \
+  end_##why:              \
+  writeBack(L);           \
+  return oxCER_##why;
+  OXLE_END_RUN(Normal)
+  OXLE_END_RUN(Halt)
+  OXLE_END_RUN(Break)
+  OXLE_END_RUN(WatchR)
+  OXLE_END_RUN(WatchW)
+  OXLE_END_RUN(Early)
+#undef OXLE_END_RUN
+
+  // ---- The handlers.
+#include "ARMv7-R/isa/LoopBlocks.inc"
+}
