@@ -1,6 +1,4 @@
 // Addition, subtraction, multiplication, division and square root.
-#define OXLE_FPU_PROVIDER
-
 #include <cmath>
 
 #include "Fpu/internals.h"

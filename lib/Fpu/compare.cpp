@@ -1,6 +1,4 @@
 // Comparisons. An unordered comparison is false; +0 equals -0.
-#define OXLE_FPU_PROVIDER
-
 #include "Fpu/internals.h"
 #include "Fpu/softfloat.h"
 

@@ -1,6 +1,4 @@
 // Conversions between the formats, to and from integers, and to and from fixed point.
-#define OXLE_FPU_PROVIDER
-
 #include "Fpu/fixed_point.h"
 #include "Fpu/internals.h"
 #include "Fpu/softfloat.h"

@@ -11,7 +11,8 @@
 
 #include "Fpu/softfloat_types.h"
 
-namespace fpu {
+// Internal to the plug-in.
+namespace fpu __attribute__((visibility("hidden"))) {
 
 uint32_t f32ToFixedU32(sf_ctxt_t* ctx, uint32_t a, int fractionBits);
 int32_t f32ToFixedS32(sf_ctxt_t* ctx, uint32_t a, int fractionBits);

@@ -11,7 +11,8 @@
 #include "Fpu/softfloat_types.h"
 #include "Fpu/target-defs.h"
 
-namespace fpu {
+// Internal to the plug-in.
+namespace fpu __attribute__((visibility("hidden"))) {
 
 using u128 = unsigned __int128;
 

@@ -11,15 +11,8 @@
 
 #include "Fpu/softfloat_types.h"
 
-// Exported under their own names, but protected, so that calls from inside the plug-in
-// always reach these definitions even when another library of the process has the same
-// names. The provider's own sources define OXLE_FPU_PROVIDER; callers see plain
-// declarations.
-#ifdef OXLE_FPU_PROVIDER
-#define SF_API __attribute__((visibility("protected")))
-#else
-#define SF_API
-#endif
+// Internal to the plug-in: another library of the process may define the same names.
+#define SF_API __attribute__((visibility("hidden")))
 
 extern "C" {
 

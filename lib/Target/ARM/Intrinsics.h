@@ -595,12 +595,15 @@ OXLE_RT_INLINE uint64_t emu__arm_vfpExpandImm64(uint64_t imm8) {
 
 }  // extern "C"
 
-// The memory, address-translation and exception operations live in their own headers.
+// The memory, address-translation, exception and floating-point operations live in their own headers.
 #if __has_include("Target/ARM/IntrinsicsMemory.h")
 #include "Target/ARM/IntrinsicsMemory.h"
 #endif
 #if __has_include("Target/ARM/IntrinsicsExceptions.h")
 #include "Target/ARM/IntrinsicsExceptions.h"
+#endif
+#if __has_include("Target/ARM/IntrinsicsFp.h")
+#include "Target/ARM/IntrinsicsFp.h"
 #endif
 
 #endif

@@ -6,3 +6,4 @@ list(APPEND PLUGIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/IntrinsicsStatus.cpp
   ${CMAKE_CURRENT_LIST_DIR}/IntrinsicsCoproc.cpp)
 list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/IntrinsicsExceptions.cpp)
+list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/IntrinsicsFp.cpp)

@@ -65,6 +65,21 @@ enum class Exit : uint8_t {
 // cache of the new privilege level at once.
 [[gnu::always_inline]] inline void reselectAtc(Loop& L) { L.atc = currentAtc(L.cpu); }
 
+// CPSR writes of handlers that go on to the next instruction (MSR, CPS): code that
+// drops to User mode never keeps using the privileged cache.
+[[gnu::always_inline]] inline void writeCpsr(Loop& L, uint32_t value) {
+  emu__arm_setCpsr(L.cpu, value);
+  reselectAtc(L);
+}
+[[gnu::always_inline]] inline void writeCpsrMasked(Loop& L, uint32_t value, uint32_t mask) {
+  emu__arm_setCpsr_mask(L.cpu, value, mask);
+  reselectAtc(L);
+}
+[[gnu::always_inline]] inline void writeCpsrMode(Loop& L, uint32_t mode) {
+  emu__arm_setCpsr_mode(L.cpu, mode);
+  reselectAtc(L);
+}
+
 // ---- Operand rule: r15 reads as the instruction's address + 8 (A32) or + 4 (Thumb).
 
 [[gnu::always_inline]] inline uint32_t armReg(const Loop& L, uint32_t r) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ARMv7-R/isa/Handlers.h"
+#define OXLE_LOOP_BIND_DECODERS
 #include "ARMv7-R/isa/LoopConfig.h"
 #include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
 #include "Target/ARM/ARMv7-R/handlers/Families.h"

@@ -69,9 +69,11 @@ def generate(desc, outdir):
            "#ifndef OXLE_ISA_LOOPCONFIG_H", "#define OXLE_ISA_LOOPCONFIG_H", "",
            "#include <cstdint>", "", '#include "ARMv7-R/isa/Handlers.h"', "",
            "// Exported, but bound inside the plug-in: the loop calls them directly, not through the PLT.",
+           "// Only the plug-in's own sources may declare them so.",
+           "#ifdef OXLE_LOOP_BIND_DECODERS",
            'extern "C" {']
     cfg += [f'__attribute__((visibility("protected"))) emu_HandlerId {f}(uint32_t insn);' for f in called]
-    cfg += ["}", "",
+    cfg += ["}", "#endif", "",
            f"#define OXLE_LOOP_HANDLER_COUNT {len(names)}",
            f"#define OXLE_LOOP_DECODE_A32(w) {decoders['a32'].func}(w)",
            f"#define OXLE_LOOP_HAVE_THUMB {1 if have_thumb else 0}"]

@@ -1,0 +1,93 @@
+// The generated handler blocks: a form whose family has not landed stops with its
+// own message, the not-implemented forms with theirs, and the Thumb undefined-
+// instruction handler enters the exception without advancing the IT state.
+#include "ARMv7-R/isa/Catalogue.h"
+#include "ARMv7-R/isa/LoopConfig.h"
+#include "FormBodies.h"
+#include "LoopFixture.h"
+
+namespace looptest {
+namespace {
+
+namespace cat = oxle::arm::isa::catalogue;
+
+class HandlerBlocks : public LoopFixture {
+ protected:
+  void poke16(uint32_t addr, uint16_t v) { std::memcpy(mem.page(addr) + ((addr & 0xFFF) ^ 2), &v, 2); }
+  std::string fatalOf(uint64_t limit) {
+    try {
+      emu__emulate(cpu, limit);
+    } catch (const Fatal& f) {
+      return f.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(HandlerBlocks, FormWithoutBodyStopsNamingTheForm) {
+  // The last A32 form that has no body yet and decodes from its fixed bits.
+  const cat::Form* form = nullptr;
+  uint32_t word = 0;
+  for (size_t i = std::size(cat::kForms); i-- > 0;) {
+    const cat::Form& f = cat::kForms[i];
+    if (std::string(f.isa) != "a32" || f.notImplemented || formHasBody(f.id)) continue;
+    const uint32_t w = f.value | (std::string(f.cond) == "cond" ? 0xE0000000u : 0u);
+    if (emu__decodeInstr_a32Isa(w) != f.id) continue;
+    form = &f;
+    word = w;
+    break;
+  }
+  if (!form) GTEST_SKIP() << "every A32 form has a body";
+  mem.poke32(0x8000, word);
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "instr__%s has no handler yet (%x)", form->name, word);
+  EXPECT_EQ(fatalOf(~uint64_t{0}), expected);
+  EXPECT_EQ(std::string(expected).find("not implemented"), std::string::npos);
+}
+
+TEST_F(HandlerBlocks, NotImplementedThumbForms) {
+#if OXLE_LOOP_HAVE_THUMB
+  struct Case {
+    uint16_t first, second;  // second 0 for a 16-bit instruction
+    const char* text;
+  };
+  const Case cases[] = {
+      {0xBF10, 0, "instr__yield16 not implemented (bf10)"},
+      {0xBE00, 0, "bkpt16 not implemented"},
+      {0xF3AF, 0x8000, "cps_t2 not implemented"},
+      {0xF3BF, 0x8F2F, "cps_t2 not implemented"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    emu__arm_setCpsr(cpu, 0x1D3 | 0x20);
+    emu__arm_setCpsr_it(cpu, 0x08);  // a failing condition would not matter: nothing is tested
+    cpu->GPRs[15] = 0x8000;
+    poke16(0x8000, c.first);
+    poke16(0x8002, c.second);
+    EXPECT_EQ(fatalOf(~uint64_t{0}), c.text);
+  }
+#else
+  GTEST_SKIP() << "no Thumb decoder in this build";
+#endif
+}
+
+TEST_F(HandlerBlocks, ThumbUndefinedInstructionKeepsTheItState) {
+#if OXLE_LOOP_HAVE_THUMB
+  const uint32_t before = 0x1D3 | 0x20 | (0x1u << 25) | (0x1u << 10);  // Thumb, inside an IT block
+  cpu->Cpsr = before;
+  cpu->GPRs[15] = 0x8000;
+  poke16(0x8000, 0xBF50);  // unallocated hint
+  const int64_t s0 = steps(), c0 = cycles();
+  EXPECT_EQ(emu__emulate(cpu, s0 + 1), oxCER_Normal);
+  EXPECT_EQ(steps() - s0, 1);
+  EXPECT_EQ(cycles() - c0, 4);
+  EXPECT_EQ(mode(), ModeUnd);
+  EXPECT_EQ(lr(ModeUnd), 0x8002u);
+  EXPECT_EQ(emu__arm_getSpsr(cpu, ModeUnd), before);
+#else
+  GTEST_SKIP() << "no Thumb decoder in this build";
+#endif
+}
+
+}  // namespace
+}  // namespace looptest

@@ -1,0 +1,232 @@
+// Run control and time: the step limit handed to the loop, the run-exit and null
+// events, posting, early exit, the clock view with its stop reasons and the time
+// conversions.
+#include <cmath>
+#include <limits>
+
+#include "LoopFixture.h"
+
+namespace looptest {
+namespace {
+
+// A machine double: records the callbacks handed to it.
+struct FakeMachine {
+  oxle_Object header{};
+  std::vector<std::pair<oxle_Callback, void*>> posted, removed;
+  static FakeMachine* self(void* o) { return static_cast<FakeMachine*>(o); }
+  static void post(void* o, oxle_Callback cb, void* arg) { self(o)->posted.push_back({cb, arg}); }
+  static void remove(void* o, oxle_Callback cb, void* arg) { self(o)->removed.push_back({cb, arg}); }
+  static constexpr oxle_EventIface Iface = {post, remove, nullptr, nullptr, nullptr};
+};
+
+class RunControl : public LoopFixture {
+ protected:
+  bool exitPosted() const { return oxle_eventIsScheduled(cpu->Super.ExitEventID) != 0; }
+  bool nullPosted() const { return oxle_eventIsScheduled(cpu->Super.NullEventID) != 0; }
+  // Ends the run with Break after the given number of cycles from now.
+  int64_t breakAfter(int64_t delta) {
+    const int64_t id = event([this] { core->leaveEmuCore(cpu, oxCER_Break); });
+    oxle::cpu::postAbsolute(cpu, id, cycles() + delta);
+    return id;
+  }
+};
+
+TEST_F(RunControl, StepHandsOnTheStepLimit) {
+  struct Case {
+    uint64_t n;
+    bool limited;
+  };
+  cpu->Super.Steps = 1000;
+  const Case cases[] = {{3, true}, {0, false}, {~uint64_t{0} - 10, false}, {uint64_t{INT64_MAX}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    const int64_t s0 = steps();
+    const int64_t id = breakAfter(40);  // ten instructions
+    const int r = core->step(cpu, c.n);
+    if (c.limited) {
+      EXPECT_EQ(r, oxCER_Normal);
+      EXPECT_EQ(steps() - s0, static_cast<int64_t>(c.n));
+    } else {
+      EXPECT_EQ(r, oxCER_Break);
+      EXPECT_EQ(steps() - s0, 10);
+    }
+    oxle_eventDeschedule(id);
+  }
+}
+
+TEST_F(RunControl, EveryRunRemovesBothEventsAndTheSpanEnd) {
+  const std::function<int()> runs[] = {
+      [&] { return core->run(cpu, 10); },
+      [&] { return core->runUntil(cpu, static_cast<uint64_t>(cycles() + 10)); },
+      [&] { return core->step(cpu, 2); },
+      [&] { return core->stepUntil(cpu, 50, static_cast<uint64_t>(cycles() + 10)); },
+  };
+  for (auto& r : runs) {
+    EXPECT_EQ(r(), oxCER_Normal);
+    EXPECT_FALSE(exitPosted());
+    EXPECT_FALSE(nullPosted());
+    EXPECT_EQ(cpu->Super.EndRunEventCycles, ~uint64_t{0});
+  }
+}
+
+TEST_F(RunControl, RunEndsAtTheFirstCheckPastTheSpan) {
+  int64_t c0 = cycles(), s0 = steps();
+  EXPECT_EQ(core->run(cpu, 10), oxCER_Normal);  // instructions of four cycles
+  EXPECT_EQ(cycles() - c0, 12);
+  EXPECT_EQ(steps() - s0, 3);
+
+  c0 = cycles(), s0 = steps();
+  EXPECT_EQ(core->runUntil(cpu, static_cast<uint64_t>(c0 + 8)), oxCER_Normal);
+  EXPECT_EQ(cycles() - c0, 8);
+
+  c0 = cycles(), s0 = steps();
+  EXPECT_EQ(core->stepUntil(cpu, 1, static_cast<uint64_t>(c0 + 100)), oxCER_Normal);
+  EXPECT_EQ(steps() - s0, 1);
+  EXPECT_EQ(core->stepUntil(cpu, 100, static_cast<uint64_t>(cycles() + 4)), oxCER_Normal);
+  EXPECT_EQ(steps() - s0, 2);
+}
+
+TEST_F(RunControl, SpansBeyondTheLastCycleAreClampedNotPostedInThePast) {
+  cpu->Super.State = oxCS_Idling;
+  const std::function<int()> runs[] = {
+      [&] { return core->run(cpu, ~uint64_t{0}); },
+      [&] { return core->runUntil(cpu, uint64_t{1} << 63); },
+      [&] { return core->stepUntil(cpu, 0, ~uint64_t{0}); },
+  };
+  for (auto& r : runs) {
+    uint64_t endDuringRun = 0;
+    postAt(cycles() + 1000, [&] {
+      endDuringRun = cpu->Super.EndRunEventCycles;
+      core->leaveEmuCore(cpu, oxCER_Break);
+    });
+    EXPECT_EQ(r(), oxCER_Break);
+    EXPECT_EQ(endDuringRun, static_cast<uint64_t>(INT64_MAX));
+  }
+}
+
+TEST_F(RunControl, EarlyExitBetweenRunsDoesNotEndTheNextOne) {
+  core->forceEarlyExit(cpu);
+  EXPECT_EQ(cpu->Super.Flags, 2u);
+  EXPECT_EQ(cpu->Super.NextEvent, cycles());
+  const int64_t s0 = steps();
+  EXPECT_EQ(core->step(cpu, 2), oxCER_Normal);
+  EXPECT_EQ(steps() - s0, 2);
+
+  // Requested during a run, it ends the run at the next check.
+  postAt(cycles() + 4, [&] { core->forceEarlyExit(cpu); });
+  EXPECT_EQ(core->step(cpu, 100), oxCER_Early);
+}
+
+TEST_F(RunControl, NullEventChainsEveryHundredMillionCycles) {
+  cpu->Super.State = oxCS_Idling;
+  const int64_t c0 = cycles();
+  std::vector<int64_t> seen;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(core->step(cpu, 1), oxCER_Normal);
+    seen.push_back(cycles() - c0);
+  }
+  // Each step starts a new period: one idle pass each.
+  EXPECT_EQ(seen, (std::vector<int64_t>{100000000, 200000000, 300000000}));
+
+  // Within one run the event reposts itself.
+  EXPECT_EQ(core->run(cpu, 250000000), oxCER_Normal);
+  EXPECT_EQ(cycles() - c0, 550000000);
+  EXPECT_EQ(logs(LogLevel::Warning), 0u);
+}
+
+TEST_F(RunControl, WithAMachineNoNullEventAndCallbacksGoToIt) {
+  FakeMachine machine;
+  cpu->Super.Machine = {&machine, &FakeMachine::Iface};
+  EXPECT_EQ(core->getMachine(cpu), &machine);
+  cpu->Super.State = oxCS_Idling;
+  EXPECT_EQ(core->step(cpu, 5), oxCER_Normal);  // nothing scheduled: ends with a warning
+  EXPECT_EQ(logs(LogLevel::Warning), 1u);
+  EXPECT_FALSE(nullPosted());
+
+  auto* ev = oxle::host::getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
+  oxle_Callback cb = [](void*) {};
+  int arg = 0;
+  ev->postCallback(cpu, cb, &arg);
+  ev->removeCallback(cpu, cb, &arg);
+  ASSERT_EQ(machine.posted.size(), 1u);
+  ASSERT_EQ(machine.removed.size(), 1u);
+  EXPECT_EQ(machine.posted[0].second, &arg);
+  cpu->Super.Machine = {nullptr, nullptr};
+  EXPECT_EQ(core->getMachine(cpu), nullptr);
+}
+
+TEST_F(RunControl, RepostingMovesTheEventAndNextEventFollowsTheEarliest) {
+  auto* ev = oxle::host::getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
+  const int64_t a = event([] {}), b = event([] {});
+  ev->postAbsolute(cpu, a, 500);
+  ev->postRelative(cpu, b, 300);
+  EXPECT_EQ(cpu->Super.NextEvent, cycles() + 300);
+  EXPECT_EQ(logs(LogLevel::Warning), 0u);
+  ev->postRelative(cpu, b, 900);
+  EXPECT_EQ(logs(LogLevel::Warning), 1u);
+  EXPECT_EQ(cpu->Super.NextEvent, 500);
+  ev->postAbsolute(cpu, a, 1000);
+  EXPECT_TRUE(logged(LogLevel::Warning, "absolute reposting of scheduled event"));
+  EXPECT_EQ(cpu->Super.NextEvent, cycles() + 900);
+  oxle_eventDeschedule(a);
+  oxle_eventDeschedule(b);
+}
+
+TEST_F(RunControl, GettersAndClockView) {
+  cpu->Super.Cycles = 123;
+  cpu->Super.Steps = 45;
+  EXPECT_EQ(core->getCycles(cpu), 123);
+  EXPECT_EQ(core->getSteps(cpu), 45);
+  EXPECT_EQ(core->getState(cpu), oxCS_Nominal);
+  EXPECT_EQ(core->getFreq(cpu), 50000000u);
+  EXPECT_EQ(clock->getTicks(cpu), 123);
+  EXPECT_EQ(clock->clockGetSteps(cpu), 45);
+  clock->clockSetSteps(cpu, 7);
+  clock->setTicks(cpu, 0);
+  EXPECT_EQ(steps(), 7);
+  EXPECT_EQ(clock->getNanos(cpu), 0u);
+  EXPECT_EQ(clock->getSecs(cpu), 0.0);
+  clock->setTicks(cpu, 50000000);
+  EXPECT_EQ(clock->getNanos(cpu), 1000000000u);
+  EXPECT_DOUBLE_EQ(clock->getSecs(cpu), 1.0);
+  clock->setNanos(cpu, 20);  // one cycle at 50 MHz
+  EXPECT_EQ(cycles(), 1);
+  clock->setSecs(cpu, 0.5);
+  EXPECT_EQ(cycles(), 25000000);
+}
+
+TEST_F(RunControl, SetFreqDTakesWholeHertzAndRejectsTheRest) {
+  clock->setFreqD(cpu, 1.5e9);
+  EXPECT_EQ(cpu->Super.Freq, 1500000000u);
+  clock->setFreqD(cpu, 1e6 + 0.75);
+  EXPECT_EQ(cpu->Super.Freq, 1000000u);
+  for (double bad : {-1.0, 0.0, 0.5, std::numeric_limits<double>::infinity(), std::nan(""), 18446744073709551616.0}) {
+    oxle::host::clearLogs();
+    clock->setFreqD(cpu, bad);
+    EXPECT_EQ(cpu->Super.Freq, 1000000u) << bad;
+    EXPECT_EQ(logs(LogLevel::Error), 1u) << bad;
+  }
+  cpu->Super.Freq = (uint64_t{1} << 63) | 1;
+  EXPECT_GE(clock->getFreqD(cpu), 9223372036854775808.0);
+}
+
+TEST_F(RunControl, ClockStopReasons) {
+  const std::pair<oxle_CpuExitReason, oxle_ClockStopReason> table[] = {
+      {oxCER_Normal, 0}, {oxCER_Trap, 3},   {oxCER_Halt, 3},   {oxCER_Event, 3}, {oxCER_Early, 3},
+      {oxCER_Break, 2},  {oxCER_WatchR, 2}, {oxCER_WatchW, 2}, {oxCER_Panic, 4}};
+  for (auto& [exit, stop] : table) EXPECT_EQ(oxle::cpu::clockStopReason(exit), stop) << exit;
+
+  // Through the clock's run operations.
+  EXPECT_EQ(clock->clockStep(cpu, 1), 0u);
+  EXPECT_EQ(clock->advanceCycles(cpu, 8), 0u);
+  EXPECT_EQ(clock->advanceToCycles(cpu, static_cast<uint64_t>(cycles() + 4)), 0u);
+  breakAfter(4);
+  EXPECT_EQ(clock->clockStepUntil(cpu, 10, static_cast<uint64_t>(cycles() + 100)), 2u);
+  cpu->Super.State = oxCS_Halted;
+  EXPECT_EQ(clock->clockStep(cpu, 1), 3u);
+  cpu->Super.State = static_cast<oxle_CpuState>(9);
+  EXPECT_EQ(clock->clockStep(cpu, 1), 4u);
+}
+
+}  // namespace
+}  // namespace looptest
