@@ -109,6 +109,21 @@ class Operands {
     }
   }
 
+  // Values around the integer range: exponents from below one half up to beyond 2^64, with
+  // sparse fractions giving exact halves.
+  B integral() {
+    switch (below(4)) {
+      case 0: return any();
+      default: return Fm::make(coin(), Fm::kExpMax / 2 - 3 + below(70), fraction());
+    }
+  }
+
+  // Integer operands of every length, dense and sparse.
+  uint64_t integer() {
+    uint64_t v = coin() ? bits() : fraction() | (uint64_t(1) << below(64));
+    return v >> below(64);
+  }
+
   // An operand whose biased exponent is near e.
   B near(int64_t e, int spread) {
     int64_t x = e - spread + int64_t(below(2 * spread + 1));

@@ -14,23 +14,6 @@ namespace {
 
 constexpr int kCases = 30000;
 
-// Values around the integer range: exponents from below one half up to beyond 2^64, with
-// sparse fractions giving exact halves.
-template <class Fm>
-typename Fm::Bits integral(Operands<Fm>& gen) {
-  const unsigned bias = unsigned(Fm::kExpMax / 2);
-  switch (gen.below(4)) {
-    case 0: return gen.any();
-    default: return Fm::make(gen.coin(), bias - 3 + gen.below(70), gen.fraction());
-  }
-}
-
-// Integer operands of every length, dense and sparse.
-uint64_t integerOperand(Operands<Fmt64>& gen) {
-  uint64_t v = gen.coin() ? gen.bits() : gen.fraction() | (uint64_t(1) << gen.below(64));
-  return v >> gen.below(64);
-}
-
 struct IntRange {
   int64_t min;
   int64_t max;
@@ -53,7 +36,7 @@ void runToInt(const char* name, Ours ours, Host host, IntRange range, bool minMa
   Operands<Fm> gen(seed);
   Mismatches bad;
   for (int i = 0; i < kCases * scale(); ++i) {
-    B a = integral(gen);
+    B a = gen.integral();
     bool exact = gen.below(8) != 0;
     for (int mode = minMag ? 3 : 0; mode < 4; ++mode) {
       auto want = expectInt(host(a, mode), Fm::isNaN(a), (a & Fm::kSign) != 0, range, exact);
@@ -76,7 +59,7 @@ void runFromInt(const char* name, Ours ours, Host host, IntRange range, uint64_t
   Operands<Fmt64> gen(seed);
   Mismatches bad;
   for (int i = 0; i < kCases * scale(); ++i) {
-    uint64_t v = integerOperand(gen);
+    uint64_t v = gen.integer();
     if (range.min < 0 && gen.coin()) v = 0 - v;
     if (range.max == 0xFFFFFFFF) v &= 0xFFFFFFFF;
     if (range.max == INT32_MAX) v = uint64_t(int64_t(int32_t(v)));
@@ -267,9 +250,9 @@ TEST(FpuRandom, FixedPoint) {
   for (int i = 0; i < kCases * scale(); ++i) {
     int fb = int(gen.below(33));
     double factor = std::ldexp(1.0, fb);
-    uint32_t a32 = integral(gen32);
-    uint64_t a64 = integral(gen);
-    uint64_t v = integerOperand(gen);
+    uint32_t a32 = gen32.integral();
+    uint64_t a64 = gen.integral();
+    uint64_t v = gen.integer();
     for (int mode = 0; mode < 4; ++mode) {
       auto host32 = hostfpu::f64ToI64(
           std::bit_cast<uint64_t>(double(std::bit_cast<float>(a32)) * factor), mode);

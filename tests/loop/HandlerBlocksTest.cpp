@@ -14,9 +14,10 @@ namespace cat = oxle::arm::isa::catalogue;
 class HandlerBlocks : public LoopFixture {
  protected:
   void poke16(uint32_t addr, uint16_t v) { std::memcpy(mem.page(addr) + ((addr & 0xFFF) ^ 2), &v, 2); }
-  std::string fatalOf(uint64_t limit) {
+  // The fatal message of running one instruction, or "" when it completes.
+  std::string fatalOfOne() {
     try {
-      emu__emulate(cpu, limit);
+      emu__emulate(cpu, static_cast<uint64_t>(steps()) + 1);
     } catch (const Fatal& f) {
       return f.what();
     }
@@ -41,7 +42,7 @@ TEST_F(HandlerBlocks, FormWithoutBodyStopsNamingTheForm) {
   mem.poke32(0x8000, word);
   char expected[128];
   std::snprintf(expected, sizeof expected, "instr__%s has no handler yet (%x)", form->name, word);
-  EXPECT_EQ(fatalOf(~uint64_t{0}), expected);
+  EXPECT_EQ(fatalOfOne(), expected);
   EXPECT_EQ(std::string(expected).find("not implemented"), std::string::npos);
 }
 
@@ -64,7 +65,7 @@ TEST_F(HandlerBlocks, NotImplementedThumbForms) {
     cpu->GPRs[15] = 0x8000;
     poke16(0x8000, c.first);
     poke16(0x8002, c.second);
-    EXPECT_EQ(fatalOf(~uint64_t{0}), c.text);
+    EXPECT_EQ(fatalOfOne(), c.text);
   }
 #else
   GTEST_SKIP() << "no Thumb decoder in this build";

@@ -172,7 +172,7 @@ TEST_F(LoopFixture, ThumbCountingReEntryFetchesThumb) {
 #if OXLE_LOOP_HAVE_THUMB
   // Whatever the halfword's handler does, the fetch is a Thumb one.
   try {
-    emulate(NoLimit);
+    emulate(s0 + 3);
   } catch (const Fatal&) {
   }
   ASSERT_EQ(mem.calls.size(), 2u);

@@ -102,6 +102,11 @@ TEST_F(RunControl, SpansBeyondTheLastCycleAreClampedNotPostedInThePast) {
     EXPECT_EQ(r(), oxCER_Break);
     EXPECT_EQ(endDuringRun, static_cast<uint64_t>(INT64_MAX));
   }
+  // Near the last cycle neither the run-exit nor the null event wraps into the past.
+  cpu->Super.Cycles = INT64_MAX - 5;
+  postAt(INT64_MAX - 2, [&] { core->leaveEmuCore(cpu, oxCER_Break); });
+  EXPECT_EQ(core->run(cpu, 100), oxCER_Break);
+  EXPECT_EQ(cycles(), INT64_MAX - 2);
 }
 
 TEST_F(RunControl, EarlyExitBetweenRunsDoesNotEndTheNextOne) {

@@ -48,7 +48,11 @@ void postRelative(void* obj, int64_t id, int64_t delta) {
     oxle_eventDeschedule(id);
   }
   assert(!oxle_eventIsScheduled(id));
-  oxle_eventPostAbsoluteInQueueInternal(cpu->Queue, id, cpu->Cycles + delta);
+  // Saturates rather than wrapping into the past.
+  const __int128 at = static_cast<__int128>(cpu->Cycles) + delta;
+  oxle_eventPostAbsoluteInQueueInternal(cpu->Queue, id,
+                                        at > INT64_MAX ? INT64_MAX : at < INT64_MIN ? INT64_MIN
+                                                                                     : static_cast<int64_t>(at));
   cpu->NextEvent = oxle_eventGetFirstTime(cpu->Queue);
 }
 

@@ -2,18 +2,30 @@
 // ways a handler ends, the operand and condition rules, the program-counter
 // writes and the exception returns.
 //
-// A handler body is a function of the loop state and the instruction word that
-// returns how the instruction ends; the loop (instructions.cpp) inlines it into
-// the handler's labelled block and turns the result into a jump:
+// A handler body is a function of the loop state L and the instruction word
+// instr that returns how the instruction ends; the loop (instructions.cpp)
+// inlines it into the form's labelled block and turns the result into a jump:
 //
-//   OXLE_HANDLER(andimm) {
-//     OXLE_A32_CONDITION(L, emu__getField_andimm_cond_u(instr));
-//     ...
+//   OXLE_HANDLER(movimm) {
+//     OXLE_A32_CONDITION(L, emu__getField_movimm_cond_u(instr));
+//     const uint32_t d = emu__getField_movimm_Rd_u(instr);
+//     const uint32_t v = ...;
+//     if (d == 15) return armPcWrite(L, v);
+//     setReg(L, d, v);
 //     return Exit::Next;
 //   }
 //
-// Family headers hold the bodies and are listed in handlers/Families.h; a form
-// without a body stops the simulation with a message that names it.
+// Bodies live in family headers under handlers/, inside namespace
+// oxle::arm::loop, each listed once in handlers/Families.h. A form without a
+// body stops the simulation with a message naming it; the not-implemented forms
+// and the undefined-instruction handlers are generated and take no body.
+//
+// Rules for bodies: Exit::Next counts the step and the cycle and fetches the
+// next instruction of the form's instruction set (a Thumb body advances the IT
+// state first); memory goes through DataPath.h; CPSR writes that go on to the
+// next instruction use writeCpsr*; every other runtime call that may observe or
+// change the counters or the PC is bracketed by writeBack and reload; nothing
+// takes the address of L or passes it to a function that is not inlined.
 #ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERSUPPORT_H
 #define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERSUPPORT_H
 

@@ -132,9 +132,10 @@ constexpr bool isThumb32(uint32_t first) {
   static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
   oxle_logFatal(cpu, text);
 
-#define OXLE_UNDEFINED(form)                 \
-  H_##form:                                  \
-  L.trap = emu_trap_undefined_instruction;   \
+#define OXLE_UNDEFINED(form)                                                     \
+  H_##form:                                                                      \
+  static_assert(!hasBody<emu_H_##form>, "instr__" #form " is the decoder's own"); \
+  L.trap = emu_trap_undefined_instruction;                                       \
   goto trap_tail;
 
 // Event check (signed) and step-limit check (unsigned).

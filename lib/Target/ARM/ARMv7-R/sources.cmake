@@ -5,4 +5,7 @@ list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PMSA.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/isa/isa.cmake)
 list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CpuIfaceOps.cpp)
 list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/instructions.cpp)
-list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Fetch.cpp)
+# Points-to analysis of the one big interpreter function costs half its compile time
+# and buys nothing measurable at run time.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/instructions.cpp PROPERTIES COMPILE_OPTIONS -fno-tree-pta)
+list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Fetch.cpp ${CMAKE_CURRENT_LIST_DIR}/DecodeThumb.cpp)

@@ -1,14 +1,16 @@
 # Generates the handler identities, decode trees and operand-field extractors from the
 # instruction-set description at build time.
 set(ISA_DESCRIPTION_DIR ${CMAKE_CURRENT_LIST_DIR})
-set(ISA_DESCRIPTIONS ${ISA_DESCRIPTION_DIR}/arm.isa)
+set(ISA_DESCRIPTIONS ${ISA_DESCRIPTION_DIR}/arm.isa ${ISA_DESCRIPTION_DIR}/thumb.isa)
 set(ISA_GENERATED_ROOT ${CMAKE_BINARY_DIR}/generated)
 set(ISA_GENERATED_DIR ${ISA_GENERATED_ROOT}/ARMv7-R/isa)
 
 set(ISA_GENERATED_SOURCES
   ${ISA_GENERATED_DIR}/Handlers.cpp
   ${ISA_GENERATED_DIR}/Fields.cpp
-  ${ISA_GENERATED_DIR}/DecodeA32.cpp)
+  ${ISA_GENERATED_DIR}/DecodeA32.cpp
+  ${ISA_GENERATED_DIR}/DecodeT16.cpp
+  ${ISA_GENERATED_DIR}/DecodeT32.cpp)
 set(ISA_GENERATED_HEADERS
   ${ISA_GENERATED_DIR}/Handlers.h
   ${ISA_GENERATED_DIR}/Fields.h

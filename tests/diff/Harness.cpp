@@ -1,0 +1,318 @@
+// Runs generated cases on both sides, compares, explains differences with the mask
+// list, counts per handler family and prints every unexplained difference.
+#include "Harness.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <regex>
+#include <sstream>
+
+namespace diff {
+
+namespace {
+
+long envNumber(const char* name, long fallback) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return fallback;
+  return std::strtol(v, nullptr, 0);
+}
+
+// Candidate values of a form's ignored bits: the record's, all ones, then every
+// combination of all-zero and all-one chunks (runs of ignored bits split at nibble
+// boundaries, so that 1111 0000 patterns are found too) when there are few chunks.
+std::vector<uint32_t> ignoredCandidates(const FormDesc& f) {
+  std::vector<uint32_t> out = {f.encoding & f.ignored, f.ignored};
+  std::vector<uint32_t> chunks;
+  for (int b = 0; b < 32;) {
+    if (!((f.ignored >> b) & 1)) {
+      ++b;
+      continue;
+    }
+    uint32_t chunk = 0;
+    do chunk |= 1u << b++;
+    while (b < 32 && ((f.ignored >> b) & 1) && b % 4 != 0);
+    chunks.push_back(chunk);
+  }
+  if (chunks.size() <= 6)
+    for (uint32_t k = 0; k < (1u << chunks.size()); ++k) {
+      uint32_t v = 0;
+      for (size_t r = 0; r < chunks.size(); ++r)
+        if ((k >> r) & 1) v |= chunks[r];
+      if (std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+    }
+  return out;
+}
+
+bool sequenceable(const FormDesc& f) {
+  static const std::regex excluded(
+      "^(setend.*|cps.*|Mcr.*|Mrc.*|Cdp.*|bkpt.*|Svc|svc_t1|Udf|udf.*|Hvc|hvc.*|smc.*|Nop|Yield|Wfe|Wfi|Sev|Dbg|"
+      "nop16|yield16|wfe16|wfi16|sev16|eret.*|srs.*|rfe.*|strex.*|b|bl|blx_.*|bx_.*|b_t[134]|bl_imm_t1|blx_imm_t2|"
+      "uncondbr16_s|cbn?z_t1|tb[bh]_thumb|Msr.*|msr.*|.*spc_a[12]|.*_eret.*|.*_user_a1|it16|subs_pc_lr_t1)$");
+  return !f.notImplemented && !std::regex_match(f.name, excluded);
+}
+
+std::string regLine(const char* label, const uint32_t* r, int from, int to) {
+  std::string s = label;
+  for (int i = from; i < to; ++i) s += " r" + std::to_string(i) + "=" + hex8(r[i]);
+  return s;
+}
+
+}  // namespace
+
+Options optionsFromEnvironment() {
+  Options o;
+  o.seed = static_cast<uint64_t>(envNumber("OXLE_DIFF_SEED", static_cast<long>(o.seed)));
+  o.casesPerForm = static_cast<int>(envNumber("OXLE_DIFF_CASES", o.casesPerForm));
+  o.sequences = static_cast<int>(envNumber("OXLE_DIFF_SEQUENCES", o.sequences));
+  o.show = static_cast<int>(envNumber("OXLE_DIFF_SHOW", o.show));
+  o.verbose = envNumber("OXLE_DIFF_VERBOSE", 0) != 0;
+  if (const char* f = std::getenv("OXLE_DIFF_FORMS")) o.formFilter = f;
+  return o;
+}
+
+std::string disassemble(const std::vector<Insn>& insns) {
+  if (insns.empty()) return "";
+  static const bool have = std::system("llvm-mc --version > /dev/null 2>&1") == 0;
+  if (!have) return "";
+  const bool thumb = insns.front().form->isa != Isa::A32;
+  const std::string path = "/tmp/oxle-diff-" + std::to_string(getpid()) + ".txt";
+  {
+    std::ofstream f(path);
+    char b[64];
+    for (auto& i : insns) {
+      const uint32_t w = i.word;
+      if (i.form->isa == Isa::T16)
+        std::snprintf(b, sizeof b, "0x%02x 0x%02x\n", w & 0xFF, (w >> 8) & 0xFF);
+      else if (i.form->isa == Isa::T32)
+        std::snprintf(b, sizeof b, "0x%02x 0x%02x 0x%02x 0x%02x\n", w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF,
+                      w >> 24);
+      else
+        std::snprintf(b, sizeof b, "0x%02x 0x%02x 0x%02x 0x%02x\n", w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF,
+                      w >> 24);
+      f << b;
+    }
+  }
+  const std::string cmd = std::string("llvm-mc --disassemble -triple=") + (thumb ? "thumbv7r" : "armv7r") +
+                          "-none-eabi -mattr=+vfp3d16,+hwdiv-arm,+hwdiv " + path + " 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+      std::string l = line;
+      if (l.size() > 1 && l[0] == '\t' && l[1] != '.') out += "    " + l.substr(1);
+      else if (l.find("invalid instruction encoding") != std::string::npos) out += "    <invalid encoding>\n";
+    }
+    pclose(p);
+  }
+  std::remove(path.c_str());
+  return out;
+}
+
+Harness::Harness(const Options& o) : opt_(o), gen_(o.seed), target_(std::make_unique<Target>()) {}
+
+Harness::~Harness() = default;
+
+bool Harness::formEnabled(const FormDesc& f) {
+  auto it = enabled_.find(f.name);
+  if (it != enabled_.end()) return it->second;
+  const Insn i{&f, gen_.word(f, f.encoding & f.ignored, true, false)};
+  const Case c = gen_.makeCase({i}, gen_.state({i}));
+  const Result r = target_->run(c);
+  const bool on = !(r.outcome == Outcome::Fatal && isPlaceholderFatal(r.text));
+  enabled_[f.name] = on;
+  notImplemented_[f.name] = f.notImplemented || (r.outcome == Outcome::Fatal && isNotImplementedFatal(r.text));
+  return on;
+}
+
+uint32_t Harness::canon(const FormDesc& f) {
+  if (!f.ignored) return 0;
+  auto it = canon_.find(f.name);
+  if (it != canon_.end()) return it->second;
+  uint32_t best = f.encoding & f.ignored;
+  int bestScore = -1;
+  for (uint32_t cand : ignoredCandidates(f)) {
+    int score = 0;
+    for (int k = 0; k < 6; ++k) {
+      const Insn i{&f, gen_.word(f, cand, true, false)};
+      const Case c = gen_.makeCase({i}, gen_.state({i}));
+      if (oracle_.run(c).outcome != Outcome::Undefined) ++score;
+    }
+    if (score > bestScore) best = cand, bestScore = score;
+    if (score == 6) break;
+  }
+  canon_[f.name] = best;
+  return best;
+}
+
+bool Harness::acceptsCanonical(void* self, const Case& c) {
+  auto* h = static_cast<Harness*>(self);
+  std::vector<Insn> insns = c.insns;
+  bool changed = false;
+  for (auto& i : insns) {
+    const uint32_t w = canonicalWord(*i.form, i.word, h->canon(*i.form));
+    changed = changed || w != i.word;
+    i.word = w;
+  }
+  if (!changed) return false;
+  return h->oracle_.run(h->gen_.makeCase(insns, c.in)).outcome != Outcome::Undefined;
+}
+
+bool Harness::runCase(Case& c, const std::string& family) {
+  const Result oracle = oracle_.run(c);
+  if (oracle.outcome == Outcome::Reject) return false;
+  const Result ours = target_->run(c);
+  FamilyCounts& fc = counts_[family];
+  ++fc.cases;
+  const std::vector<Difference> diffs = compare(ours, oracle);
+  if (diffs.empty()) {
+    ++(isException(ours.outcome) ? fc.exceptions : fc.matched);
+    return true;
+  }
+  const MaskContext m{c, ours, oracle, &Harness::acceptsCanonical, this};
+  if (const Mask* mk = explain(m)) {
+    ++fc.masked[mk->name];
+    return true;
+  }
+  ++fc.failed;
+  ++failures_;
+  printMismatch(c, ours, oracle, diffs);
+  return true;
+}
+
+void Harness::runForms(bool thumb) {
+  const std::regex filter(opt_.formFilter.empty() ? ".*" : opt_.formFilter);
+  for (const FormDesc& f : forms()) {
+    if ((f.isa != Isa::A32) != thumb || !std::regex_search(f.name, filter)) continue;
+    FamilyCounts& fc = counts_[f.family];
+    ++fc.forms;
+    if (!formEnabled(f)) {
+      ++fc.placeholder;
+      continue;
+    }
+    if (notImplemented_[f.name]) {
+      ++fc.notImplemented;
+      continue;
+    }
+    ++fc.enabled;
+    const uint32_t cn = canon(f);
+    for (int k = 0; k < opt_.casesPerForm; ++k) {
+      bool ran = false;
+      for (int attempt = 0; attempt < 40 && !ran; ++attempt) {
+        const Insn i{&f, gen_.word(f, cn, gen_.chance(75), false)};
+        Case c = gen_.makeCase({i}, gen_.state({i}));
+        ran = runCase(c, f.family);
+      }
+      if (!ran) ++counts_[f.family].rejected;
+    }
+  }
+}
+
+void Harness::runSequences(bool thumb) {
+  const std::regex filter(opt_.formFilter.empty() ? ".*" : opt_.formFilter);
+  std::vector<const FormDesc*> pool;
+  const FormDesc* it = nullptr;
+  for (const FormDesc& f : forms()) {
+    if ((f.isa != Isa::A32) != thumb || !std::regex_search(f.name, filter)) continue;
+    if (!formEnabled(f)) continue;
+    if (f.name == "it16") it = &f;
+    if (sequenceable(f) && !notImplemented_[f.name]) pool.push_back(&f);
+  }
+  const std::string family = thumb ? "sequences-thumb" : "sequences-a32";
+  counts_[family].enabled = static_cast<int>(pool.size());
+  if (pool.empty()) return;
+  for (int k = 0; k < opt_.sequences; ++k) {
+    bool ran = false;
+    for (int attempt = 0; attempt < 40 && !ran; ++attempt) {
+      std::vector<Insn> insns;
+      const uint32_t len = 2 + gen_.below(4);
+      if (it && gen_.chance(25)) insns.push_back({it, gen_.word(*it, 0, true, true)});
+      while (insns.size() < len) {
+        const FormDesc* f = pool[gen_.below(static_cast<uint32_t>(pool.size()))];
+        insns.push_back({f, gen_.word(*f, canon(*f), gen_.chance(90), true)});
+      }
+      Case c = gen_.makeCase(insns, gen_.state(insns));
+      ran = runCase(c, family);
+    }
+    if (!ran) ++counts_[family].rejected;
+  }
+}
+
+void Harness::printMismatch(const Case& c, const Result& ours, const Result& oracle,
+                            const std::vector<Difference>& diffs) {
+  if (shown_++ >= opt_.show) return;
+  std::ostringstream o;
+  o << "[diff] unexplained difference (seed " << opt_.seed << ") in";
+  for (auto& i : c.insns) o << ' ' << i.form->name;
+  o << " (" << isaName(c.insns.front().form->isa) << ", " << c.insns.front().form->family << ")\n";
+  uint32_t at = c.in.pc;
+  for (auto& i : c.insns) {
+    o << "  0x" << hex8(at) << ": ";
+    if (i.form->isa == Isa::T32)
+      o << hex8(i.word & 0xFFFF).substr(4) << ' ' << hex8(i.word >> 16).substr(4);
+    else if (i.form->isa == Isa::T16)
+      o << hex8(i.word).substr(4);
+    else
+      o << hex8(i.word);
+    o << "  [" << i.form->name << "]\n";
+    at += static_cast<uint32_t>(i.size());
+  }
+  o << disassemble(c.insns);
+  const uint32_t m = c.in.mode();
+  uint32_t r[16];
+  for (int k = 0; k < 15; ++k) r[k] = c.in.reg(m, k);
+  r[15] = c.in.pc;
+  o << "  input: cpsr " << hex8(c.in.cpsr) << " (" << modeName(m) << ")";
+  if (const uint32_t* sp = const_cast<State&>(c.in).spsrOf(m)) o << " spsr " << hex8(*sp);
+  o << " fpscr " << hex8(c.in.fpscr) << "\n";
+  o << regLine("   ", r, 0, 8) << "\n" << regLine("   ", r, 8, 16) << "\n";
+  bool fp = false;
+  for (auto& i : c.insns) fp = fp || i.form->family == "vfp";
+  if (fp)
+    for (int k = 0; k < 16; k += 4) {
+      o << "   ";
+      for (int j = k; j < k + 4; ++j) {
+        char b[48];
+        std::snprintf(b, sizeof b, " d%d=%.16llx", j, static_cast<unsigned long long>(c.in.d[j]));
+        o << b;
+      }
+      o << "\n";
+    }
+  o << "  ours:   " << outcomeName(ours.outcome) << (ours.text.empty() ? "" : " (" + ours.text + ")") << "\n";
+  o << "  oracle: " << outcomeName(oracle.outcome) << (oracle.text.empty() ? "" : " (" + oracle.text + ")") << "\n";
+  size_t shownDiffs = 0;
+  for (auto& d : diffs) {
+    if (shownDiffs++ == 16) {
+      o << "    ... " << diffs.size() - 16 << " more\n";
+      break;
+    }
+    o << "    " << d.what << ": ours " << d.ours << ", oracle " << d.oracle << "\n";
+  }
+  std::cout << o.str() << std::flush;
+}
+
+std::string Harness::report() const {
+  std::ostringstream o;
+  char line[200];
+  std::snprintf(line, sizeof line, "%-16s %6s %7s %11s %7s %8s %8s %10s %7s %8s %6s\n", "family", "forms", "enabled",
+                "placeholder", "notimpl", "cases", "matched", "exceptions", "masked", "rejected", "failed");
+  o << line;
+  std::map<std::string, long> maskTotals;
+  for (auto& [name, fc] : counts_) {
+    long masked = 0;
+    for (auto& [mk, n] : fc.masked) masked += n, maskTotals[mk] += n;
+    std::snprintf(line, sizeof line, "%-16s %6d %7d %11d %7d %8ld %8ld %10ld %7ld %8ld %6ld\n", name.c_str(), fc.forms,
+                  fc.enabled, fc.placeholder, fc.notImplemented, fc.cases, fc.matched, fc.exceptions, masked,
+                  fc.rejected, fc.failed);
+    o << line;
+  }
+  for (auto& [mk, n] : maskTotals) o << "  masked " << mk << ": " << n << "\n";
+  return o.str();
+}
+
+}  // namespace diff

@@ -1,0 +1,355 @@
+// Comparison of the two results, and the mask list: what this system does differently
+// from the oracle by its design. A difference that no mask explains is a failure.
+#include <bit>
+#include <cstdio>
+#include <functional>
+#include <regex>
+
+#include "Harness.h"
+
+namespace diff {
+
+std::string hex8(uint32_t v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "%.8x", v);
+  return b;
+}
+
+namespace {
+
+std::string hex16(uint64_t v) {
+  char b[24];
+  std::snprintf(b, sizeof b, "%.16llx", static_cast<unsigned long long>(v));
+  return b;
+}
+
+std::string hex2(uint8_t v) {
+  char b[4];
+  std::snprintf(b, sizeof b, "%.2x", v);
+  return b;
+}
+
+void compareBytes(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, uint32_t base,
+                  std::vector<Difference>& out) {
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+    if (a[i] != b[i]) out.push_back({"mem 0x" + hex8(base + static_cast<uint32_t>(i)), hex2(a[i]), hex2(b[i])});
+}
+
+}  // namespace
+
+const char* outcomeName(Outcome o) {
+  switch (o) {
+    case Outcome::Normal: return "normal";
+    case Outcome::Undefined: return "undefined instruction";
+    case Outcome::Svc: return "supervisor call";
+    case Outcome::PrefetchAbort: return "prefetch abort";
+    case Outcome::DataAbort: return "data abort";
+    case Outcome::Breakpoint: return "breakpoint";
+    case Outcome::OtherException: return "other exception";
+    case Outcome::Fatal: return "fatal stop";
+    case Outcome::Exit: return "run ended early";
+    case Outcome::Reject: return "rejected";
+  }
+  return "?";
+}
+
+bool isException(Outcome o) {
+  switch (o) {
+    case Outcome::Undefined:
+    case Outcome::Svc:
+    case Outcome::PrefetchAbort:
+    case Outcome::DataAbort:
+    case Outcome::Breakpoint:
+    case Outcome::OtherException: return true;
+    default: return false;
+  }
+}
+
+std::vector<Difference> compare(const Result& ours, const Result& oracle) {
+  std::vector<Difference> out;
+  if (ours.outcome != oracle.outcome) {
+    out.push_back({"outcome", outcomeName(ours.outcome) + (ours.text.empty() ? "" : ": " + ours.text),
+                   outcomeName(oracle.outcome) + (oracle.text.empty() ? "" : ": " + oracle.text)});
+    return out;
+  }
+  // Exception entry is not compared: the oracle takes no exceptions.
+  if (ours.outcome != Outcome::Normal) return out;
+  for (int r = 0; r < 16; ++r)
+    if (ours.r[r] != oracle.r[r]) out.push_back({"r" + std::to_string(r), hex8(ours.r[r]), hex8(oracle.r[r])});
+  if ((ours.cpsr ^ oracle.cpsr) & CpsrCompared)
+    out.push_back({"cpsr", hex8(ours.cpsr & CpsrCompared), hex8(oracle.cpsr & CpsrCompared)});
+  for (int i = 0; i < 16; ++i)
+    if (ours.d[i] != oracle.d[i]) out.push_back({"d" + std::to_string(i), hex16(ours.d[i]), hex16(oracle.d[i])});
+  if ((ours.fpscr ^ oracle.fpscr) & FpscrCompared)
+    out.push_back({"fpscr", hex8(ours.fpscr & FpscrCompared), hex8(oracle.fpscr & FpscrCompared)});
+  compareBytes(ours.code, oracle.code, CodeBase, out);
+  compareBytes(ours.data, oracle.data, DataBase, out);
+  return out;
+}
+
+namespace {
+
+bool named(const FormDesc& f, const char* re) { return std::regex_match(f.name, std::regex(re)); }
+
+int field(const Insn& i, const char* n) {
+  auto v = i.form->fieldValue(i.word, n);
+  return v ? static_cast<int>(*v) : -1;
+}
+
+bool anyRegisterIs(const Insn& i, int r) {
+  for (auto* n : {"Rd", "Rn", "Rm", "Rs", "Rt", "Rt2", "Ra", "RdHi", "RdLo", "Rdn", "Rn_ssat"})
+    if (field(i, n) == r) return true;
+  return false;
+}
+
+// Thumb forms that write back their base register.
+bool thumbWriteBack(const Insn& i) {
+  const FormDesc& f = *i.form;
+  const uint32_t w = i.word;
+  if (named(f, "^(push|pop)_t[123]$|^stm_t1$")) return true;
+  if (named(f, "^ldm_t1$")) return !((field(i, "register_list") >> field(i, "Rn")) & 1);
+  if (const int wf = field(i, "W"); wf >= 0) return wf;
+  if (named(f, "^(ldrd|strd).*")) return (w >> 5) & 1;
+  // The 1PUW format of the 32-bit single loads and stores: W in hw2 bit 8.
+  if (f.isa == Isa::T32 && f.field("imm8") && ((f.mask & f.value) >> 27 & 1)) return (w >> 24) & 1;
+  return false;
+}
+
+// The register list of a load or store multiple, with Thumb's separate P and M bits.
+int registerList(const Insn& i) {
+  int list = field(i, "register_list");
+  if (list < 0) return list;
+  if (const int m = field(i, "M"); m > 0) list |= 1 << 14;
+  if (const int p = field(i, "P"); p > 0 && i.form->isa != Isa::A32) list |= 1 << 15;
+  return list;
+}
+
+// UNPREDICTABLE register choices of one instruction.
+bool unpredictableRegisters(const Insn& i) {
+  const FormDesc& f = *i.form;
+  const uint32_t w = i.word;
+  const int rn = field(i, "Rn"), rd = field(i, "Rd"), rm = field(i, "Rm"), rt = field(i, "Rt");
+  const int hi = field(i, "RdHi"), lo = field(i, "RdLo");
+  const int list = registerList(i);
+  if (hi >= 0 && hi == lo) return true;
+  if (f.family == "vfp") {
+    if (named(f, "^vmrs.*")) return false;  // Rt = 15 moves the flags
+    const int rt2 = field(i, "Rt2");
+    const bool toCore = field(i, "op") == 1 || named(f, ".*to_arm.*");
+    if (rt == 15 || rt2 == 15 || (toCore && rt >= 0 && rt == rt2)) return true;
+    if (f.isa != Isa::A32 && (rt == 13 || rt2 == 13)) return true;
+    return named(f, "^(vldm|vstm).*_(uw|pw)_.*") && rn == 15;
+  }
+  if (f.isa == Isa::A32) {
+    const bool p = (w >> 24) & 1, wbit = (w >> 21) & 1, wb = !p || wbit;
+    if (named(f, ".*regsh.*")) return anyRegisterIs(i, 15);
+    if (named(f, "^(ldr|str)b?(imm|reg).*|^ldr_imm_u_a1$|^str_imm_pw_a1$|^(pop|push)_a2$")) {
+      const int t = rt >= 0 ? rt : rd;
+      const int n = rn >= 0 ? rn : 13;
+      if (wb && (n == 15 || n == t)) return true;
+      if (named(f, ".*reg.*") && rm == 15) return true;
+      if (named(f, "^(ldr|str)b.*") && t == 15) return true;
+      return false;
+    }
+    if (named(f, "^ldrblit.*")) return rt == 15;
+    if (named(f, "^(ldrh|strh|ldrsb|ldrsh|ldrd|strd)(imm|reg).*")) {
+      const int t = rd;
+      const bool reg = named(f, ".*reg.*");
+      if (named(f, "^(ldrd|strd).*")) {
+        if ((t & 1) || t == 14) return true;
+        if (wb && (rn == 15 || rn == t || rn == t + 1)) return true;
+        if (reg && (rm == 15 || (named(f, "^ldrd.*") && (rm == t || rm == t + 1)))) return true;
+        return false;
+      }
+      if (t == 15) return true;
+      if (wb && (rn == 15 || rn == t)) return true;
+      return reg && rm == 15;
+    }
+    if (named(f, "^(ldm|stm).*|^(pop|push)_a1$")) {
+      const int n = rn >= 0 ? rn : 13;
+      const bool writes = named(f, "^(pop|push)_a1$") || wbit;
+      if (n == 15 || list == 0) return true;
+      if (writes && ((list >> n) & 1)) return true;
+      // The stored value of the PC is implementation defined.
+      if (named(f, "^(stm|push).*") && ((list >> 15) & 1)) return true;
+      return false;
+    }
+    if (named(f, "^ldrexd$")) return (rd & 1) || rd == 14 || rn == 15;
+    if (named(f, "^ldrex.*")) return rd == 15 || rn == 15;
+    if (named(f, "^strexd$")) return (rm & 1) || rm == 14 || rn == 15 || rd == 15 || rd == rn || rd == rm || rd == rm + 1;
+    if (named(f, "^strex.*")) return anyRegisterIs(i, 15) || rd == rn || rd == rm;
+    if (f.family == "multiply-media" || named(f, "^(movw|movt|Mrs|MsrReg|blx_reg_a1|rfe)$")) return anyRegisterIs(i, 15);
+    return false;
+  }
+  // Thumb.
+  const int rt2 = field(i, "Rt2");
+  if (f.family == "load-store") {
+    if (thumbWriteBack(i) && (rn == 15 || rn == rt || (rt2 >= 0 && rn == rt2))) return true;
+    if (named(f, "^(ldrd|strd).*")) return rt == 13 || rt == 15 || rt2 == 13 || rt2 == 15 || (named(f, "^ldrd.*") && rt == rt2);
+    if (list >= 0) {
+      const bool load = named(f, "^(ldm|pop).*");
+      if (std::popcount(static_cast<uint32_t>(list)) < (f.isa == Isa::T32 ? 2 : 1)) return true;
+      if (f.isa == Isa::T32 && ((list >> 13) & 1)) return true;
+      if (load && ((list >> 15) & 1) && ((list >> 14) & 1)) return true;
+      if (!load && ((list >> 15) & 1)) return true;
+      if (!load && rn >= 0 && ((list >> rn) & 1)) return true;
+    }
+    if (field(i, "Rm") == 13 || field(i, "Rm") == 15) return true;
+    if (rt == 15 && !named(f, "^ldr_.*|^pop.*")) return true;
+    return false;
+  }
+  if (f.isa == Isa::T32) {
+    if (anyRegisterIs(i, 15) && !named(f, "^tb[bh]_thumb$")) return true;
+    if (f.family == "multiply-media" && anyRegisterIs(i, 13)) return true;
+    if (f.family == "data-processing" && !named(f, "^(add|sub|cmp|cmn|mov).*") && anyRegisterIs(i, 13)) return true;
+    return false;
+  }
+  // 16-bit Thumb: the high-register forms.
+  if (named(f, "^cmp_t2$")) {
+    const int n = field(i, "Rn"), m = field(i, "Rm");
+    return (n < 8 && m < 8) || n == 15 || m == 15;
+  }
+  if (named(f, "^(add_reg_t2|movreg_thumb)$")) return field(i, "Rdn") == 15 && field(i, "Rm") == 15;
+  return false;
+}
+
+bool isHint(const Insn& i) {
+  const FormDesc& f = *i.form;
+  if (named(f, "^(Nop|Yield|Wfe|Wfi|Sev|Dbg|bkpt|eret_a1|nop16|yield16|wfe16|wfi16|sev16|bkpt16|eret32_thumb|"
+               "bxj32_thumb)$"))
+    return true;
+  if (f.isa != Isa::A32) return false;
+  const uint32_t w = i.word;
+  const bool pldPli = (w >> 28) == 0xF && ((w >> 24) & 0xD) == 0x5 && ((w >> 20) & 1);
+  const bool bxj = (w >> 28) != 0xF && (w & 0x0FF000F0u) == 0x01200020u;
+  return pldPli || bxj;
+}
+
+bool anyInsn(const MaskContext& m, const std::function<bool(const Insn&)>& pred) {
+  for (auto& i : m.c.insns)
+    if (pred(i)) return true;
+  return false;
+}
+
+bool fatalSays(const Result& r, const char* text) {
+  return r.outcome == Outcome::Fatal && r.text.find(text) != std::string::npos;
+}
+
+struct Rule {
+  Mask mask;
+  std::function<bool(const MaskContext&)> applies;
+};
+
+const std::vector<Rule>& rules() {
+  static const std::vector<Rule> all = {
+      {{"cpsr-e", "CPSR.E = 0 and SETEND"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [](const Insn& i) { return named(*i.form, "^setend.*"); }) ||
+                (m.ours.outcome == Outcome::Normal && !(m.ours.cpsr & CpsrE)) ||
+                (m.oracle.outcome == Outcome::Normal && !(m.oracle.cpsr & CpsrE));
+       }},
+      {{"misaligned", "misaligned accesses and alignment aborts"},
+       [](const MaskContext& m) {
+         if (fatalSays(m.ours, "missaligned") || fatalSays(m.ours, "misaligned")) return true;
+         if (m.oracle.outcome == Outcome::DataAbort) return true;
+         for (auto& a : m.oracle.accesses)
+           if (a.addr % static_cast<uint32_t>(a.size < 4 ? a.size : 4)) return true;
+         return false;
+       }},
+      {{"strex-unpaired", "STREX without a matching LDREX"},
+       [](const MaskContext& m) {
+         bool ldrex = false;
+         for (auto& i : m.c.insns) {
+           if (named(*i.form, "^strex.*") && !ldrex) return true;
+           ldrex = ldrex || named(*i.form, "^ldrex.*");
+         }
+         return false;
+       }},
+      {{"str-pc-base", "A32 STR/STRB immediate with Rn = 15 (undefined here)"},
+       [](const MaskContext& m) {
+         return m.ours.outcome == Outcome::Undefined && anyInsn(m, [](const Insn& i) {
+                  return i.form->isa == Isa::A32 && (i.word & 0x0E100000u) == 0x04000000u && ((i.word >> 16) & 15) == 15;
+                });
+       }},
+      {{"unpredictable-registers",
+        "UNPREDICTABLE register choices (write-back conflicts, base in the list, r15 in register-shifted forms, "
+        "RdHi = RdLo, odd pair registers)"},
+       [](const MaskContext& m) { return anyInsn(m, unpredictableRegisters); }},
+      {{"mrs-msr-spsr-user", "MRS/MSR of SPSR or in User mode"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [&](const Insn& i) {
+           if (!named(*i.form, "^(Mrs|MsrImm|MsrReg|mrs.*|msr.*)$")) return false;
+           return field(i, "R") == 1 || m.c.in.mode() == ModeUsr || named(*i.form, ".*sys.*");
+         });
+       }},
+      {{"user-eret-ldm-stm", "User-register and exception-return LDM/STM in System mode"},
+       [](const MaskContext& m) {
+         const uint32_t mode = m.c.in.mode();
+         return (mode == ModeSys || mode == ModeUsr) &&
+                anyInsn(m, [](const Insn& i) { return named(*i.form, ".*_user_a1|.*_eret.*"); });
+       }},
+      {{"hints", "BXJ, A32 PLD/PLI, hints, WFI, WFE, BKPT, ERET"}, [](const MaskContext& m) { return anyInsn(m, isHint); }},
+      {{"coprocessor", "coprocessor instructions"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [](const Insn& i) { return named(*i.form, "^(Mcr|Mrc|Cdp|Mcr2|Mrc2|Cdp2)$"); });
+       }},
+      {{"div-dz", "SDIV/UDIV with SCTLR.DZ"},
+       [](const MaskContext& m) {
+         return m.ours.outcome == Outcome::Undefined && anyInsn(m, [&](const Insn& i) {
+                  if (!named(*i.form, "^(Sdiv|Udiv|thumb_sdiv|thumb_udiv)$")) return false;
+                  const int rm = field(i, "Rm");
+                  return rm >= 0 && rm < 15 && m.c.in.reg(m.c.in.mode(), rm) == 0;
+                });
+       }},
+      {{"not-implemented", "every not-implemented form"},
+       [](const MaskContext& m) {
+         return (m.ours.outcome == Outcome::Fatal && isNotImplementedFatal(m.ours.text)) ||
+                anyInsn(m, [](const Insn& i) { return i.form->notImplemented; });
+       }},
+      {{"exception-entry", "exception entry (check it with the unit tables instead)"},
+       [](const MaskContext& m) {
+         if (!isException(m.ours.outcome) || !isException(m.oracle.outcome)) return false;
+         // The oracle tells undefined instructions and supervisor calls apart exactly.
+         auto exact = [](Outcome o) { return o == Outcome::Undefined || o == Outcome::Svc; };
+         return !(exact(m.ours.outcome) && exact(m.oracle.outcome));
+       }},
+      {{"decoder-leniency",
+        "words this decoder accepts in bits the architecture requires fixed (its documented leniency) where the "
+        "oracle answers undefined"},
+       [](const MaskContext& m) {
+         return m.oracle.outcome == Outcome::Undefined && m.ours.outcome != Outcome::Undefined &&
+                m.oracleAcceptsCanonical(m.self, m.c);
+       }},
+      {{"banked-mrs-msr", "banked MRS/MSR encodings (plain MRS/MSR here)"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [](const Insn& i) {
+           return (named(*i.form, "^(Mrs|MsrReg)$") && ((i.word >> 9) & 1)) || named(*i.form, "^(mrs|msr)banked.*");
+         });
+       }},
+      {{"invalid-mode", "CPS or MSR to an invalid mode (fatal here)"},
+       [](const MaskContext& m) {
+         return m.ours.outcome == Outcome::Fatal && m.ours.text.find("invalid") != std::string::npos &&
+                m.ours.text.find("mode") != std::string::npos;
+       }},
+  };
+  return all;
+}
+
+}  // namespace
+
+const std::vector<Mask>& masks() {
+  static const std::vector<Mask> all = [] {
+    std::vector<Mask> out;
+    for (auto& r : rules()) out.push_back(r.mask);
+    return out;
+  }();
+  return all;
+}
+
+const Mask* explain(const MaskContext& m) {
+  for (auto& r : rules())
+    if (r.applies(m)) return &r.mask;
+  return nullptr;
+}
+
+}  // namespace diff

@@ -1,0 +1,169 @@
+// The oracle: unicorn's Cortex-R5F model in big-endian mode (BE-32 code, big-endian
+// data with CPSR.E = 1). It takes no exceptions: an undefined instruction ends its run
+// with UC_ERR_INSN_INVALID, SVC and BKPT reach the interrupt hook, which stops it.
+#include <unicorn/unicorn.h>
+
+#include <cstring>
+#include <stdexcept>
+
+#include "Harness.h"
+
+namespace diff {
+
+struct Oracle::Impl {
+  uc_engine* uc = nullptr;
+  uc_context* pristine = nullptr;
+  Result* current = nullptr;
+  int intno = -1;
+
+  static void onCode(uc_engine*, uint64_t addr, uint32_t, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    self->current->pcs.push_back(static_cast<uint32_t>(addr));
+  }
+  static void onMemory(uc_engine*, uc_mem_type type, uint64_t addr, int size, int64_t, void* user) {
+    auto* self = static_cast<Impl*>(user);
+    self->current->accesses.push_back({type == UC_MEM_WRITE, static_cast<uint32_t>(addr), size});
+  }
+  static void onInterrupt(uc_engine* uc, uint32_t intno, void* user) {
+    static_cast<Impl*>(user)->intno = static_cast<int>(intno);
+    uc_emu_stop(uc);
+  }
+
+  void check(uc_err e, const char* what) {
+    if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(e));
+  }
+
+  void writeReg(int id, uint32_t v) { uc_reg_write(uc, id, &v); }
+  uint32_t readReg(int id) {
+    uint32_t v = 0;
+    uc_reg_read(uc, id, &v);
+    return v;
+  }
+
+  // Every bank first (through the mode that shows it), then the case's own CPSR.
+  void load(const State& s) {
+    const uint32_t fixed = 0x1C0 | CpsrE;
+    writeReg(UC_ARM_REG_CPSR, fixed | ModeSys);
+    for (int r = 0; r < 13; ++r) writeReg(UC_ARM_REG_R0 + r, s.usr[r]);
+    writeReg(UC_ARM_REG_R13, s.usr[13]);
+    writeReg(UC_ARM_REG_R14, s.usr[14]);
+    for (int i = 0; i < 5; ++i) {
+      const uint32_t m = kExceptionModes[i];
+      writeReg(UC_ARM_REG_CPSR, fixed | m);
+      if (m == ModeFiq)
+        for (int r = 8; r < 13; ++r) writeReg(UC_ARM_REG_R0 + r, s.fiq[r - 8]);
+      writeReg(UC_ARM_REG_R13, s.reg(m, 13));
+      writeReg(UC_ARM_REG_R14, s.reg(m, 14));
+      writeReg(UC_ARM_REG_SPSR, s.spsr[i]);
+    }
+    writeReg(UC_ARM_REG_CPSR, s.cpsr);
+    for (int i = 0; i < 16; ++i) uc_reg_write(uc, UC_ARM_REG_D0 + i, &s.d[i]);
+    writeReg(UC_ARM_REG_FPSCR, s.fpscr);
+  }
+};
+
+Oracle::Oracle() : impl_(std::make_unique<Impl>()) {
+  Impl& o = *impl_;
+  o.check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_ARM | UC_MODE_BIG_ENDIAN), &o.uc), "open");
+  o.check(uc_ctl_set_cpu_model(o.uc, UC_CPU_ARM_CORTEX_R5F), "cpu model");
+  o.check(uc_mem_map(o.uc, CodeBase, CodeSize, UC_PROT_ALL), "map code");
+  o.check(uc_mem_map(o.uc, DataBase, DataSize, UC_PROT_ALL), "map data");
+  uc_hook h;
+  o.check(uc_hook_add(o.uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onCode), &o, 1, 0), "code hook");
+  o.check(uc_hook_add(o.uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Impl::onMemory), &o, 1,
+                      0),
+          "memory hook");
+  o.check(uc_hook_add(o.uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&Impl::onInterrupt), &o, 1, 0), "intr hook");
+  // The floating-point unit on: CPACR grants cp10 and cp11, FPEXC.EN.
+  o.writeReg(UC_ARM_REG_C1_C0_2, 0x00F00000);
+  o.writeReg(UC_ARM_REG_FPEXC, 0x40000000);
+  // A snapshot with a clear exclusive monitor, restored before every case.
+  o.check(uc_context_alloc(o.uc, &o.pristine), "context");
+  o.check(uc_context_save(o.uc, o.pristine), "context save");
+}
+
+Oracle::~Oracle() {
+  if (impl_->pristine) uc_context_free(impl_->pristine);
+  if (impl_->uc) uc_close(impl_->uc);
+}
+
+Result Oracle::run(const Case& c) {
+  Impl& o = *impl_;
+  Result res;
+  o.current = &res;
+  o.intno = -1;
+  uc_context_restore(o.uc, o.pristine);
+  uc_mem_write(o.uc, CodeBase, c.code.data(), c.code.size());
+  uc_mem_write(o.uc, DataBase, c.data.data(), c.data.size());
+  uc_ctl_remove_cache(o.uc, CodeBase, CodeBase + CodeSize);
+  o.load(c.in);
+
+  const size_t n = c.insns.size();
+  const uint64_t begin = c.in.pc | (c.in.thumb() ? 1 : 0);
+  const uc_err err = uc_emu_start(o.uc, begin, 0xFFFFFFFE, 0, n);
+  // The code hook may see the instruction after the last one before the run stops.
+  if (res.pcs.size() > n) res.pcs.resize(n);
+  res.executed = static_cast<int>(res.pcs.size());
+
+  // The case runs as a straight line of its instructions.
+  bool straight = true;
+  uint32_t at = c.in.pc;
+  for (size_t k = 0; k < res.pcs.size(); ++k) {
+    straight = straight && res.pcs[k] == at;
+    at += static_cast<uint32_t>(c.insns[k].size());
+  }
+
+  switch (err) {
+    case UC_ERR_OK:
+      if (o.intno == 2)
+        res.outcome = Outcome::Svc;
+      else if (o.intno == 7)
+        res.outcome = Outcome::Breakpoint;
+      else if (o.intno == 4)
+        res.outcome = Outcome::DataAbort;
+      else if (o.intno == 3)
+        // After the last instruction: the fetch of the next one, outside the mapped code.
+        res.outcome = res.pcs.size() == n ? Outcome::Normal : Outcome::PrefetchAbort;
+      else if (o.intno >= 0)
+        res.outcome = Outcome::OtherException;
+      else
+        res.outcome = res.pcs.size() == n ? Outcome::Normal : Outcome::Reject;
+      break;
+    case UC_ERR_INSN_INVALID:
+      res.outcome = Outcome::Undefined;
+      break;
+    case UC_ERR_FETCH_UNMAPPED:
+      // A branch out of the mapped code as the last instruction ends the case normally.
+      res.outcome = res.pcs.size() == n ? Outcome::Normal : Outcome::Reject;
+      break;
+    case UC_ERR_EXCEPTION:
+      res.outcome = Outcome::OtherException;
+      break;
+    default:
+      res.outcome = Outcome::Reject;
+      break;
+  }
+  if (!straight) res.outcome = Outcome::Reject;
+  if (res.outcome != Outcome::Normal) {
+    res.text = uc_strerror(err);
+    if (o.intno >= 0) res.text += " (interrupt " + std::to_string(o.intno) + ")";
+  }
+
+  for (int r = 0; r < 13; ++r) res.r[r] = o.readReg(UC_ARM_REG_R0 + r);
+  res.r[13] = o.readReg(UC_ARM_REG_R13);
+  res.r[14] = o.readReg(UC_ARM_REG_R14);
+  res.r[15] = o.readReg(UC_ARM_REG_PC);
+  res.cpsr = o.readReg(UC_ARM_REG_CPSR);
+  for (int i = 0; i < 16; ++i) uc_reg_read(o.uc, UC_ARM_REG_D0 + i, &res.d[i]);
+  res.fpscr = o.readReg(UC_ARM_REG_FPSCR);
+  // A32 state at a halfword address: the PC write was UNPREDICTABLE, no answer to compare.
+  if (res.outcome == Outcome::Normal && !(res.cpsr & CpsrT) && (res.r[15] & 2)) res.outcome = Outcome::Reject;
+  res.code.resize(CodeSize);
+  res.data.resize(DataSize);
+  uc_mem_read(o.uc, CodeBase, res.code.data(), CodeSize);
+  uc_mem_read(o.uc, DataBase, res.data.data(), DataSize);
+  o.current = nullptr;
+  return res;
+}
+
+}  // namespace diff
