@@ -24,9 +24,9 @@ inline const cat::Form* findForm(std::string_view name) {
   return nullptr;
 }
 
-// Name of a decoder result: the form name, or "undefined" for the A32 undefined handler.
+// Name of a decoder result: the form name, or "undefined" for an undefined-instruction handler.
 inline std::string resultName(emu_HandlerId id) {
-  if (id == emu_H_undefined_a32) return "undefined";
+  if (id == emu_H_undefined_a32 || id == emu_H_undefined_thumb) return "undefined";
   if (id >= emu_H_count) return "<bad id " + std::to_string(id) + ">";
   return oxle::arm::isa::handlerNames[id];
 }

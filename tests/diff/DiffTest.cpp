@@ -11,8 +11,9 @@
 //
 // CI runs a fixed seed and a bounded number of cases. By hand, any seed and count:
 //   OXLE_DIFF_SEED=7 OXLE_DIFF_CASES=500 OXLE_DIFF_SEQUENCES=5000 build/bin/test-diff
-// Only some forms (a regular expression on the form names), every mismatch printed:
-//   OXLE_DIFF_FORMS='^(add|sub)' OXLE_DIFF_SHOW=1000 build/bin/test-diff --gtest_filter='Diff.A32*'
+// Only some forms (a regular expression on the form names), every mismatch printed, the
+// masked ones too:
+//   OXLE_DIFF_FORMS='^(add|sub)' OXLE_DIFF_SHOW=1000 OXLE_DIFF_VERBOSE=1 build/bin/test-diff --gtest_filter='Diff.A32*'
 #include <gtest/gtest.h>
 
 #include <unicorn/unicorn.h>
@@ -26,7 +27,7 @@ namespace {
 using namespace diff;
 
 // Handler families whose every form must have a handler (see familyNames()).
-const std::vector<std::string> kLandedFamilies = {};
+const std::vector<std::string> kLandedFamilies = {"multiply-media"};
 
 bool haveThumbForms() {
   for (auto& f : forms())

@@ -50,6 +50,7 @@ bool isShouldBeZeroField(const FormDesc& f, std::string_view field) {
     if (field == "Rn") return std::regex_match(f.name, movLike);
     if (field == "Rd") return std::regex_match(f.name, testLike);
     if (field == "Ra") return std::regex_match(f.name, mulLike);
+    if (field == "imm5_ssat") return f.name == "Ssat16" || f.name == "Usat16";  // bits 11:8 should be one
     return false;
   }
   if (field == "Vm") return std::regex_match(f.name, cmpZero);
@@ -64,6 +65,8 @@ uint32_t canonicalWord(const FormDesc& f, uint32_t word, uint32_t canon) {
       if (f.name == "clz_thumb" || f.name == "rbit_thumb") {
         // The first copy of Rm must equal the second.
         if (auto rm = f.fieldValue(word, "Rm")) word = fld.set(word, *rm);
+      } else if (fld.name == "imm5_ssat") {
+        word = fld.set(word, 0x1E);
       } else {
         word = fld.set(word, 0);
       }
@@ -111,6 +114,9 @@ uint32_t constrain(const FormDesc& f, uint32_t w, Generator& g) {
       static const uint32_t regs[] = {0, 1, 6, 7, 8};
       w = reg->set(w, regs[g.below(5)]);
     }
+  // A word moved from a scalar: U is 0 (1 is UNDEFINED).
+  if (f.name == "VMovScalarARMCore")
+    if (const FieldDesc* u = f.field("u")) w = u->set(w, 0);
   // Two single registers from Vm: Vm + 1 must exist.
   if (std::regex_match(f.name, std::regex("^(VMovARMCoreTwoSinglePrec|vmov_(from|to)_arm_two_regs_t1)$")))
     if (const FieldDesc* vm = f.field("Vm"); vm && vm->get(w) == 31) w = vm->set(w, g.below(31));
@@ -143,6 +149,17 @@ uint32_t constrain(const FormDesc& f, uint32_t w, Generator& g) {
   if (f.name == "srs_a1" || f.name == "srs_t1" || f.name == "srs_t2") {
     if (const FieldDesc* mode = f.field("mode")) w = mode->set(w, kExceptionModes[g.below(5)]);
   }
+  // Dual transfers name an even first register (odd ones are UNPREDICTABLE): mostly even.
+  if (f.isa == Isa::A32 && std::regex_match(f.name, std::regex("^(ldrd|strd|ldrexd|strexd).*")) && g.chance(85)) {
+    const FieldDesc* rt = f.field(f.name == "strexd" ? "Rm" : "Rd");
+    if (rt) w = rt->set(w, rt->get(w) & ~1u);
+  }
+  // MSR (register) with R = 0 and an empty mask is UNPREDICTABLE.
+  if (f.name == "MsrReg")
+    if (const FieldDesc *mask = f.field("mask"), *r = f.field("R"); mask && r && !mask->get(w) && !r->get(w))
+      w = mask->set(w, 1 + g.below(15));
+  // HVC under any condition but AL is UNPREDICTABLE.
+  if (f.name == "Hvc") w = (w & 0x0FFFFFFFu) | 0xE0000000u;
   if (f.name == "it16") {
     // firstcond in bits 7:4, mask in 3:0: no 1111, and AL only for a block of one.
     uint32_t cond = (w >> 4) & 0xF;
@@ -190,13 +207,13 @@ Generator::Generator(uint64_t seed) : rng(seed) {
   for (auto& b : dataFill) b = static_cast<uint8_t>(rng());
 }
 
-uint32_t Generator::word(const FormDesc& f, uint32_t ignoredCanon, bool canonical, bool sequence) {
+uint32_t Generator::word(const FormDesc& f, uint32_t ignoredCanon, bool canonical, bool sequence, bool plain) {
   const uint32_t width = f.isa == Isa::T16 ? 0xFFFFu : 0xFFFFFFFFu;
   for (int tries = 0; tries < 1000; ++tries) {
     uint32_t w = (f.value | (u32() & ~f.mask)) & width;
     if (f.cond) w = (w & 0x0FFFFFFFu) | (chance(50) ? 0xEu : below(15)) << 28;
     for (auto& fld : f.fields) {
-      if (fld.extra) continue;
+      if (fld.extra || plain) continue;
       if (isRegisterField(fld.name) && chance(sequence ? 50 : 20))
         w = fld.set(w, below(4));
       else if (isShiftField(fld.name) && chance(30)) {
@@ -271,14 +288,16 @@ State Generator::state(const std::vector<Insn>& insns) {
   const FormDesc& first = *insns.front().form;
   const bool thumb = first.isa != Isa::A32;
   uint32_t mode = kModes[below(7)];
-  // Exception returns by data processing are UNPREDICTABLE in User and System mode.
-  static const std::regex spc(".*spc_a[12]$");
+  // Exception returns by data processing, SRS and RFE are UNPREDICTABLE in User and
+  // System mode.
+  static const std::regex spc(".*spc_a[12]$|^(srs|rfe).*");
   for (auto& i : insns)
     if (std::regex_match(i.form->name, spc) || (wantsExceptionMode(*i.form) && chance(85)))
       mode = kExceptionModes[below(5)];
   s.cpsr = (u32() & 0xF80F0000u) | CpsrE | (u32() & 0x1C0u) | mode | (thumb ? CpsrT : 0);
-  // Thumb: now and then the last instruction of an IT block.
-  if (thumb && insns.size() == 1 && !forbiddenInIt(first) && chance(20)) {
+  // Thumb: now and then the last instruction of an IT block (not for branches and system
+  // instructions: the oracle runs on past the end of an IT block that branches).
+  if (thumb && insns.size() == 1 && !forbiddenInIt(first) && first.family != "branch-system" && chance(20)) {
     const uint32_t it = below(15) << 4 | 0x8;
     s.cpsr |= (it & 3u) << 25 | (it >> 2) << 10;
   }
@@ -320,6 +339,18 @@ Case Generator::makeCase(std::vector<Insn> insns, const State& s) const {
       put16(i.word & 0xFFFF);
     }
   }
+  // RFE loads a PSR: a valid one in every word it may read.
+  for (auto& i : insns)
+    if (std::regex_match(i.form->name, std::regex("^rfe.*")))
+      if (auto rn = i.form->fieldValue(i.word, "Rn"); rn && *rn < 15) {
+        const uint32_t base = s.reg(s.mode(), static_cast<int>(*rn));
+        for (int k = -2; k <= 2; ++k) {
+          const uint32_t a = base + 4 * k - DataBase;
+          if (a + 4 > DataSize || (base & 3)) continue;
+          const uint32_t psr = s.spsr[(k + 2) % 5];
+          for (int b = 0; b < 4; ++b) c.data[a + b] = static_cast<uint8_t>(psr >> (24 - 8 * b));
+        }
+      }
   // Harmless instructions after the case: the oracle decodes ahead of the instruction count.
   for (int k = 0; k < 2; ++k) {
     const uint32_t nop = insns.front().form->isa == Isa::A32 ? 0xE1A00000u : 0x46C046C0u;

@@ -2,8 +2,6 @@
 // list, counts per handler family and prints every unexplained difference.
 #include "Harness.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -28,6 +26,10 @@ long envNumber(const char* name, long fallback) {
 // boundaries, so that 1111 0000 patterns are found too) when there are few chunks.
 std::vector<uint32_t> ignoredCandidates(const FormDesc& f) {
   std::vector<uint32_t> out = {f.encoding & f.ignored, f.ignored};
+  // Forms whose fixed bits mix ones and zeros inside a nibble.
+  static const std::map<std::string, uint32_t> mixed = {
+      {"rfe", 0x00000A00}, {"srs_a1", 0x000D0500}, {"eret_a1", 0x0040000E}};
+  if (auto it = mixed.find(f.name); it != mixed.end()) out.insert(out.begin(), it->second & f.ignored);
   std::vector<uint32_t> chunks;
   for (int b = 0; b < 32;) {
     if (!((f.ignored >> b) & 1)) {
@@ -48,6 +50,25 @@ std::vector<uint32_t> ignoredCandidates(const FormDesc& f) {
     }
   return out;
 }
+
+bool conditionPasses(uint32_t cond, uint32_t cpsr) {
+  const bool n = cpsr >> 31 & 1, z = cpsr >> 30 & 1, c = cpsr >> 29 & 1, v = cpsr >> 28 & 1;
+  bool r = true;
+  switch (cond >> 1) {
+    case 0: r = z; break;
+    case 1: r = c; break;
+    case 2: r = n; break;
+    case 3: r = v; break;
+    case 4: r = c && !z; break;
+    case 5: r = n == v; break;
+    case 6: r = !z && n == v; break;
+    default: return true;
+  }
+  return (cond & 1) ? !r : r;
+}
+
+// Instructions an IT instruction makes conditional: from its mask (bits 3:0).
+uint32_t itBlockLength(uint32_t word) { return 4 - static_cast<uint32_t>(std::countr_zero(word & 0xFu)); }
 
 bool sequenceable(const FormDesc& f) {
   static const std::regex excluded(
@@ -76,41 +97,40 @@ Options optionsFromEnvironment() {
   return o;
 }
 
-std::string disassemble(const std::vector<Insn>& insns) {
-  if (insns.empty()) return "";
+// llvm-mc's text for one instruction (little-endian triples: bytes of each halfword or
+// word low first), or an empty text when llvm-mc is missing.
+std::string disassembleOne(const Insn& i) {
   static const bool have = std::system("llvm-mc --version > /dev/null 2>&1") == 0;
   if (!have) return "";
-  const bool thumb = insns.front().form->isa != Isa::A32;
-  const std::string path = "/tmp/oxle-diff-" + std::to_string(getpid()) + ".txt";
-  {
-    std::ofstream f(path);
-    char b[64];
-    for (auto& i : insns) {
-      const uint32_t w = i.word;
-      if (i.form->isa == Isa::T16)
-        std::snprintf(b, sizeof b, "0x%02x 0x%02x\n", w & 0xFF, (w >> 8) & 0xFF);
-      else if (i.form->isa == Isa::T32)
-        std::snprintf(b, sizeof b, "0x%02x 0x%02x 0x%02x 0x%02x\n", w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF,
-                      w >> 24);
-      else
-        std::snprintf(b, sizeof b, "0x%02x 0x%02x 0x%02x 0x%02x\n", w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF,
-                      w >> 24);
-      f << b;
-    }
-  }
-  const std::string cmd = std::string("llvm-mc --disassemble -triple=") + (thumb ? "thumbv7r" : "armv7r") +
-                          "-none-eabi -mattr=+vfp3d16,+hwdiv-arm,+hwdiv " + path + " 2>&1";
-  std::string out;
+  const uint32_t w = i.word;
+  char bytes[64];
+  if (i.form->isa == Isa::T16)
+    std::snprintf(bytes, sizeof bytes, "0x%02x 0x%02x", w & 0xFF, (w >> 8) & 0xFF);
+  else
+    std::snprintf(bytes, sizeof bytes, "0x%02x 0x%02x 0x%02x 0x%02x", w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF,
+                  w >> 24);
+  const std::string cmd = std::string("echo '") + bytes + "' | llvm-mc --disassemble -triple=" +
+                          (i.form->isa == Isa::A32 ? "armv7r" : "thumbv7r") +
+                          "-none-eabi -mattr=+vfp3d16,+hwdiv-arm,+hwdiv 2>&1";
+  std::string text;
   if (FILE* p = popen(cmd.c_str(), "r")) {
     char line[256];
     while (std::fgets(line, sizeof line, p)) {
       std::string l = line;
-      if (l.size() > 1 && l[0] == '\t' && l[1] != '.') out += "    " + l.substr(1);
-      else if (l.find("invalid instruction encoding") != std::string::npos) out += "    <invalid encoding>\n";
+      if (text.empty() && l.size() > 1 && l[0] == '\t' && l[1] != '.') text = l.substr(1, l.find('\n') - 1);
+      if (l.find("invalid instruction encoding") != std::string::npos) text = "<invalid encoding>";
     }
     pclose(p);
   }
-  std::remove(path.c_str());
+  return text;
+}
+
+std::string disassemble(const std::vector<Insn>& insns) {
+  std::string out;
+  for (auto& i : insns) {
+    const std::string t = disassembleOne(i);
+    if (!t.empty()) out += "    " + t + "\n";
+  }
   return out;
 }
 
@@ -134,23 +154,43 @@ uint32_t Harness::canon(const FormDesc& f) {
   if (!f.ignored) return 0;
   auto it = canon_.find(f.name);
   if (it != canon_.end()) return it->second;
+  // Scored on words with plain random fields, under a passing condition: the oracle skips
+  // an undefined word whose condition fails.
+  constexpr int Runs = 10;
+  auto score = [&](uint32_t cand) {
+    int n = 0;
+    for (int k = 0; k < Runs; ++k) {
+      Insn i{&f, gen_.word(f, cand, true, false, true)};
+      if (f.cond) i.word = (i.word & 0x0FFFFFFFu) | 0xE0000000u;
+      State s = gen_.state({i});
+      s.cpsr &= ~0x0600FC00u;
+      if (oracle_.run(gen_.makeCase({i}, s)).outcome != Outcome::Undefined) ++n;
+    }
+    return n;
+  };
+  // The record's values win unless the oracle mostly refuses them (other operand values,
+  // such as a short register list, make some words undefined whatever these bits hold).
   uint32_t best = f.encoding & f.ignored;
   int bestScore = -1;
-  for (uint32_t cand : ignoredCandidates(f)) {
-    int score = 0;
-    for (int k = 0; k < 6; ++k) {
-      const Insn i{&f, gen_.word(f, cand, true, false)};
-      const Case c = gen_.makeCase({i}, gen_.state({i}));
-      if (oracle_.run(c).outcome != Outcome::Undefined) ++score;
-    }
-    if (score > bestScore) best = cand, bestScore = score;
-    if (score == 6) break;
+  const std::vector<uint32_t> candidates = ignoredCandidates(f);
+  for (size_t k = 0; k < candidates.size(); ++k) {
+    const int sc = score(candidates[k]);
+    if (sc > bestScore) best = candidates[k], bestScore = sc;
+    if (sc == Runs || (candidates[k] == (f.encoding & f.ignored) && 2 * sc >= Runs)) break;
+  }
+  // Nothing found: mixed should-be-one and should-be-zero bits inside a nibble; flip
+  // single bits while the oracle mostly refuses.
+  for (int b = 0; b < 32 && 2 * bestScore < Runs; ++b) {
+    if (!((f.ignored >> b) & 1)) continue;
+    const uint32_t cand = best ^ (1u << b);
+    const int sc = score(cand);
+    if (sc > bestScore) best = cand, bestScore = sc;
   }
   canon_[f.name] = best;
   return best;
 }
 
-bool Harness::acceptsCanonical(void* self, const Case& c) {
+std::optional<Result> Harness::canonicalOracle(void* self, const Case& c) {
   auto* h = static_cast<Harness*>(self);
   std::vector<Insn> insns = c.insns;
   bool changed = false;
@@ -159,12 +199,42 @@ bool Harness::acceptsCanonical(void* self, const Case& c) {
     changed = changed || w != i.word;
     i.word = w;
   }
-  if (!changed) return false;
-  return h->oracle_.run(h->gen_.makeCase(insns, c.in)).outcome != Outcome::Undefined;
+  if (!changed) return std::nullopt;
+  Result r = h->runOracle(h->gen_.makeCase(insns, c.in));
+  // The code window as the case holds it: its own words in place of the canonical ones.
+  const uint32_t from = c.in.pc - CodeBase;
+  uint32_t size = 0;
+  for (auto& i : c.insns) size += static_cast<uint32_t>(i.size());
+  if (r.code.size() == c.code.size()) std::copy(c.code.begin() + from, c.code.begin() + from + size, r.code.begin() + from);
+  return r;
+}
+
+// Unicorn returns from an exception only for SUBS PC and MOVS PC; the other flag-setting
+// data-processing forms that write the PC it runs as ordinary flag-setting branches. For
+// them the oracle runs the form without S (the same value, written to the PC with
+// interworking) and the harness applies the return: CPSR = SPSR, PC aligned for the new
+// instruction set.
+Result Harness::runOracle(const Case& c) {
+  static const std::regex aluReturn("^(and|eor|rsbd|add|adc|sbc|rsc|orr|bic|mvn)spc_a[12]$");
+  if (c.insns.size() != 1 || !std::regex_match(c.insns[0].form->name, aluReturn)) return oracle_.run(c);
+  const uint32_t m = c.in.mode();
+  const uint32_t* spsr = const_cast<State&>(c.in).spsrOf(m);
+  if (!spsr || !conditionPasses(c.insns[0].word >> 28, c.in.cpsr)) return oracle_.run(c);
+  Insn plain = c.insns[0];
+  plain.word &= ~(1u << 20);
+  Result r = oracle_.run(gen_.makeCase({plain}, c.in), true);
+  if (r.outcome != Outcome::Normal) return r;
+  const uint32_t value = r.r[15] | ((r.cpsr & CpsrT) ? 1 : 0);
+  r.cpsr = *spsr;
+  for (int k = 0; k < 15; ++k) r.r[k] = c.in.reg(*spsr & 0x1F, k);
+  r.r[15] = (*spsr & CpsrT) ? value & ~1u : value & ~3u;
+  if (!(*spsr & CpsrT) && (value & 2)) r.outcome = Outcome::Reject;
+  r.code = c.code;  // the code window holds the case's own word
+  return r;
 }
 
 bool Harness::runCase(Case& c, const std::string& family) {
-  const Result oracle = oracle_.run(c);
+  const Result oracle = runOracle(c);
   if (oracle.outcome == Outcome::Reject) return false;
   const Result ours = target_->run(c);
   FamilyCounts& fc = counts_[family];
@@ -174,9 +244,10 @@ bool Harness::runCase(Case& c, const std::string& family) {
     ++(isException(ours.outcome) ? fc.exceptions : fc.matched);
     return true;
   }
-  const MaskContext m{c, ours, oracle, &Harness::acceptsCanonical, this};
+  const MaskContext m{c, ours, oracle, &Harness::canonicalOracle, this};
   if (const Mask* mk = explain(m)) {
     ++fc.masked[mk->name];
+    if (opt_.verbose) printMismatch(c, ours, oracle, diffs, mk);
     return true;
   }
   ++fc.failed;
@@ -201,11 +272,18 @@ void Harness::runForms(bool thumb) {
     }
     ++fc.enabled;
     const uint32_t cn = canon(f);
+    // An IT instruction runs with its block (the oracle stops only after it).
+    const std::vector<const FormDesc*> block = f.name == "it16" ? pool(true) : std::vector<const FormDesc*>{};
+    if (f.name == "it16" && block.empty()) continue;
     for (int k = 0; k < opt_.casesPerForm; ++k) {
       bool ran = false;
       for (int attempt = 0; attempt < 40 && !ran; ++attempt) {
-        const Insn i{&f, gen_.word(f, cn, gen_.chance(75), false)};
-        Case c = gen_.makeCase({i}, gen_.state({i}));
+        std::vector<Insn> insns = {{&f, gen_.word(f, cn, gen_.chance(75), false)}};
+        for (uint32_t b = 0; !block.empty() && b < itBlockLength(insns[0].word); ++b) {
+          const FormDesc* g = block[gen_.below(static_cast<uint32_t>(block.size()))];
+          insns.push_back({g, gen_.word(*g, canon(*g), gen_.chance(90), true)});
+        }
+        Case c = gen_.makeCase(insns, gen_.state(insns));
         ran = runCase(c, f.family);
       }
       if (!ran) ++counts_[f.family].rejected;
@@ -213,27 +291,34 @@ void Harness::runForms(bool thumb) {
   }
 }
 
-void Harness::runSequences(bool thumb) {
+std::vector<const FormDesc*> Harness::pool(bool thumb) {
   const std::regex filter(opt_.formFilter.empty() ? ".*" : opt_.formFilter);
-  std::vector<const FormDesc*> pool;
-  const FormDesc* it = nullptr;
+  std::vector<const FormDesc*> out;
   for (const FormDesc& f : forms()) {
     if ((f.isa != Isa::A32) != thumb || !std::regex_search(f.name, filter)) continue;
-    if (!formEnabled(f)) continue;
-    if (f.name == "it16") it = &f;
-    if (sequenceable(f) && !notImplemented_[f.name]) pool.push_back(&f);
+    if (formEnabled(f) && sequenceable(f) && !notImplemented_[f.name]) out.push_back(&f);
   }
+  return out;
+}
+
+void Harness::runSequences(bool thumb) {
+  const std::vector<const FormDesc*> forms = pool(thumb);
+  const FormDesc* it = thumb ? findForm("it16") : nullptr;
+  if (it && (!formEnabled(*it) || notImplemented_[it->name])) it = nullptr;
   const std::string family = thumb ? "sequences-thumb" : "sequences-a32";
-  counts_[family].enabled = static_cast<int>(pool.size());
-  if (pool.empty()) return;
+  counts_[family].enabled = static_cast<int>(forms.size());
+  if (forms.empty()) return;
   for (int k = 0; k < opt_.sequences; ++k) {
     bool ran = false;
     for (int attempt = 0; attempt < 40 && !ran; ++attempt) {
       std::vector<Insn> insns;
-      const uint32_t len = 2 + gen_.below(4);
-      if (it && gen_.chance(25)) insns.push_back({it, gen_.word(*it, 0, true, true)});
+      uint32_t len = 2 + gen_.below(4);
+      if (it && gen_.chance(25)) {
+        insns.push_back({it, gen_.word(*it, canon(*it), true, true)});
+        len = std::max(len, 1 + itBlockLength(insns[0].word));
+      }
       while (insns.size() < len) {
-        const FormDesc* f = pool[gen_.below(static_cast<uint32_t>(pool.size()))];
+        const FormDesc* f = forms[gen_.below(static_cast<uint32_t>(forms.size()))];
         insns.push_back({f, gen_.word(*f, canon(*f), gen_.chance(90), true)});
       }
       Case c = gen_.makeCase(insns, gen_.state(insns));
@@ -244,10 +329,13 @@ void Harness::runSequences(bool thumb) {
 }
 
 void Harness::printMismatch(const Case& c, const Result& ours, const Result& oracle,
-                            const std::vector<Difference>& diffs) {
-  if (shown_++ >= opt_.show) return;
+                            const std::vector<Difference>& diffs, const Mask* mask) {
+  if (!mask && shown_++ >= opt_.show) return;
   std::ostringstream o;
-  o << "[diff] unexplained difference (seed " << opt_.seed << ") in";
+  if (mask)
+    o << "[diff] masked (" << mask->name << ": " << mask->reason << ") difference in";
+  else
+    o << "[diff] unexplained difference (seed " << opt_.seed << ") in";
   for (auto& i : c.insns) o << ' ' << i.form->name;
   o << " (" << isaName(c.insns.front().form->isa) << ", " << c.insns.front().form->family << ")\n";
   uint32_t at = c.in.pc;

@@ -148,7 +148,8 @@ class Oracle {
   ~Oracle();
   Oracle(const Oracle&) = delete;
   Oracle& operator=(const Oracle&) = delete;
-  Result run(const Case& c);
+  // raw: keep an A32 PC with bit 1 set (otherwise an UNPREDICTABLE result, rejected).
+  Result run(const Case& c, bool raw = false);
 
   struct Impl;
 
@@ -189,7 +190,8 @@ struct Generator {
 
   // A word of the form; canonical: the ignored bits and should-be-zero fields as the
   // architecture fixes them (else random). ignoredCanon: learnt canonical ignored bits.
-  uint32_t word(const FormDesc& f, uint32_t ignoredCanon, bool canonical, bool sequence);
+  // plain: every field uniformly random (no edge values, short lists or low registers).
+  uint32_t word(const FormDesc& f, uint32_t ignoredCanon, bool canonical, bool sequence, bool plain = false);
   State state(const std::vector<Insn>& insns);
   Case makeCase(std::vector<Insn> insns, const State& s) const;
 };
@@ -217,9 +219,10 @@ struct MaskContext {
   const Case& c;
   const Result& ours;
   const Result& oracle;
-  // Runs the case again on the oracle with the words canonicalised; true when the oracle
-  // then accepts every instruction.
-  bool (*oracleAcceptsCanonical)(void* self, const Case& c);
+  // The oracle's result for the case with its words canonicalised (ignored bits and
+  // should-be-zero fields as the architecture fixes them); nothing when the words are
+  // canonical already.
+  std::optional<Result> (*canonicalOracle)(void* self, const Case& c);
   void* self;
 };
 // The first mask that explains the difference, or null.
@@ -233,7 +236,7 @@ struct Options {
   int sequences = 300;
   std::string formFilter;  // regular expression on form names, empty: all
   int show = 10;           // mismatches printed in full
-  bool verbose = false;
+  bool verbose = false;    // print the masked differences too
 };
 Options optionsFromEnvironment();
 
@@ -261,11 +264,15 @@ class Harness {
 
  private:
   bool formEnabled(const FormDesc& f);
+  // Enabled forms that sequences and IT blocks draw from.
+  std::vector<const FormDesc*> pool(bool thumb);
+  Result runOracle(const Case& c);
   uint32_t canon(const FormDesc& f);
   // Runs one case; false when the oracle rejected it.
   bool runCase(Case& c, const std::string& family);
-  void printMismatch(const Case& c, const Result& ours, const Result& oracle, const std::vector<Difference>& diffs);
-  static bool acceptsCanonical(void* self, const Case& c);
+  void printMismatch(const Case& c, const Result& ours, const Result& oracle, const std::vector<Difference>& diffs,
+                     const Mask* mask = nullptr);
+  static std::optional<Result> canonicalOracle(void* self, const Case& c);
 
   Options opt_;
   Generator gen_;

@@ -115,8 +115,11 @@ bool thumbWriteBack(const Insn& i) {
   return false;
 }
 
-// The register list of a load or store multiple, with Thumb's separate P and M bits.
+// The register list of a load or store multiple; the 32-bit Thumb forms hold it whole in
+// hw2 (this decoder ignores the SP bit and, in stores, the PC bit).
 int registerList(const Insn& i) {
+  if (i.form->isa == Isa::T32 && named(*i.form, "^(ldm|stm|push|pop)_t2$|^(ldmdb|stmdb)_t1$"))
+    return static_cast<int>(i.word >> 16);
   int list = field(i, "register_list");
   if (list < 0) return list;
   if (const int m = field(i, "M"); m > 0) list |= 1 << 14;
@@ -132,6 +135,7 @@ bool unpredictableRegisters(const Insn& i) {
   const int hi = field(i, "RdHi"), lo = field(i, "RdLo");
   const int list = registerList(i);
   if (hi >= 0 && hi == lo) return true;
+  if (f.name == "umaal" && rd == field(i, "Ra")) return true;  // the A32 UMAAL calls RdHi Rd, RdLo Ra
   if (f.family == "vfp") {
     if (named(f, "^vmrs.*")) return false;  // Rt = 15 moves the flags
     const int rt2 = field(i, "Rt2");
@@ -184,21 +188,29 @@ bool unpredictableRegisters(const Insn& i) {
   // Thumb.
   const int rt2 = field(i, "Rt2");
   if (f.family == "load-store") {
-    if (thumbWriteBack(i) && (rn == 15 || rn == rt || (rt2 >= 0 && rn == rt2))) return true;
+    const int base = rn >= 0 ? rn : named(f, "^(push|pop).*") ? 13 : -1;
+    if (thumbWriteBack(i) && (base == 15 || base == rt || (rt2 >= 0 && base == rt2))) return true;
     if (named(f, "^(ldrd|strd).*")) return rt == 13 || rt == 15 || rt2 == 13 || rt2 == 15 || (named(f, "^ldrd.*") && rt == rt2);
     if (list >= 0) {
       const bool load = named(f, "^(ldm|pop).*");
-      if (std::popcount(static_cast<uint32_t>(list)) < (f.isa == Isa::T32 ? 2 : 1)) return true;
-      if (f.isa == Isa::T32 && ((list >> 13) & 1)) return true;
+      const bool t32 = f.isa == Isa::T32;
+      const int count = std::popcount(static_cast<uint32_t>(list));
+      if (count < (t32 ? 2 : 1) || base == 15) return true;
+      if (t32 && ((list >> 13) & 1)) return true;
       if (load && ((list >> 15) & 1) && ((list >> 14) & 1)) return true;
-      if (!load && ((list >> 15) & 1)) return true;
-      if (!load && rn >= 0 && ((list >> rn) & 1)) return true;
+      if (!load && t32 && ((list >> 15) & 1)) return true;
+      if (base >= 0 && ((list >> base) & 1) && thumbWriteBack(i)) {
+        // A 16-bit store of the base register is defined when it is the lowest in the list.
+        if (load || t32 || (list & ((1 << base) - 1))) return true;
+      }
     }
     if (field(i, "Rm") == 13 || field(i, "Rm") == 15) return true;
     if (rt == 15 && !named(f, "^ldr_.*|^pop.*")) return true;
     return false;
   }
   if (f.isa == Isa::T32) {
+    // EOR with Rd = 1111 and S clear, which this decoder takes as TEQ.
+    if (f.name == "teq32_thumb" && !((w >> 4) & 1)) return true;
     if (anyRegisterIs(i, 15) && !named(f, "^tb[bh]_thumb$")) return true;
     if (f.family == "multiply-media" && anyRegisterIs(i, 13)) return true;
     if (f.family == "data-processing" && !named(f, "^(add|sub|cmp|cmn|mov).*") && anyRegisterIs(i, 13)) return true;
@@ -235,6 +247,7 @@ bool fatalSays(const Result& r, const char* text) {
   return r.outcome == Outcome::Fatal && r.text.find(text) != std::string::npos;
 }
 
+// The rules are tried in this order; the first that applies names the difference.
 struct Rule {
   Mask mask;
   std::function<bool(const MaskContext&)> applies;
@@ -242,20 +255,15 @@ struct Rule {
 
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> all = {
-      {{"cpsr-e", "CPSR.E = 0 and SETEND"},
+      {{"not-implemented", "every not-implemented form"},
        [](const MaskContext& m) {
-         return anyInsn(m, [](const Insn& i) { return named(*i.form, "^setend.*"); }) ||
-                (m.ours.outcome == Outcome::Normal && !(m.ours.cpsr & CpsrE)) ||
-                (m.oracle.outcome == Outcome::Normal && !(m.oracle.cpsr & CpsrE));
+         return (m.ours.outcome == Outcome::Fatal && isNotImplementedFatal(m.ours.text)) ||
+                anyInsn(m, [](const Insn& i) { return i.form->notImplemented; });
        }},
-      {{"misaligned", "misaligned accesses and alignment aborts"},
-       [](const MaskContext& m) {
-         if (fatalSays(m.ours, "missaligned") || fatalSays(m.ours, "misaligned")) return true;
-         if (m.oracle.outcome == Outcome::DataAbort) return true;
-         for (auto& a : m.oracle.accesses)
-           if (a.addr % static_cast<uint32_t>(a.size < 4 ? a.size : 4)) return true;
-         return false;
-       }},
+      {{"unpredictable-registers",
+        "UNPREDICTABLE register choices (write-back conflicts, base in the list, r15 in register-shifted forms, "
+        "RdHi = RdLo, odd pair registers)"},
+       [](const MaskContext& m) { return anyInsn(m, unpredictableRegisters); }},
       {{"strex-unpaired", "STREX without a matching LDREX"},
        [](const MaskContext& m) {
          bool ldrex = false;
@@ -271,10 +279,6 @@ const std::vector<Rule>& rules() {
                   return i.form->isa == Isa::A32 && (i.word & 0x0E100000u) == 0x04000000u && ((i.word >> 16) & 15) == 15;
                 });
        }},
-      {{"unpredictable-registers",
-        "UNPREDICTABLE register choices (write-back conflicts, base in the list, r15 in register-shifted forms, "
-        "RdHi = RdLo, odd pair registers)"},
-       [](const MaskContext& m) { return anyInsn(m, unpredictableRegisters); }},
       {{"mrs-msr-spsr-user", "MRS/MSR of SPSR or in User mode"},
        [](const MaskContext& m) {
          return anyInsn(m, [&](const Insn& i) {
@@ -293,6 +297,12 @@ const std::vector<Rule>& rules() {
        [](const MaskContext& m) {
          return anyInsn(m, [](const Insn& i) { return named(*i.form, "^(Mcr|Mrc|Cdp|Mcr2|Mrc2|Cdp2)$"); });
        }},
+      {{"banked-mrs-msr", "banked MRS/MSR encodings (plain MRS/MSR here)"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [](const Insn& i) {
+           return (named(*i.form, "^(Mrs|MsrReg)$") && ((i.word >> 9) & 1)) || named(*i.form, "^(mrs|msr)banked.*");
+         });
+       }},
       {{"div-dz", "SDIV/UDIV with SCTLR.DZ"},
        [](const MaskContext& m) {
          return m.ours.outcome == Outcome::Undefined && anyInsn(m, [&](const Insn& i) {
@@ -301,35 +311,50 @@ const std::vector<Rule>& rules() {
                   return rm >= 0 && rm < 15 && m.c.in.reg(m.c.in.mode(), rm) == 0;
                 });
        }},
-      {{"not-implemented", "every not-implemented form"},
+      {{"invalid-mode", "CPS or MSR to an invalid mode (fatal here)"},
        [](const MaskContext& m) {
-         return (m.ours.outcome == Outcome::Fatal && isNotImplementedFatal(m.ours.text)) ||
-                anyInsn(m, [](const Insn& i) { return i.form->notImplemented; });
+         return m.ours.outcome == Outcome::Fatal && m.ours.text.find("invalid") != std::string::npos &&
+                m.ours.text.find("mode") != std::string::npos;
        }},
-      {{"exception-entry", "exception entry (check it with the unit tables instead)"},
+      {{"misaligned", "misaligned accesses and alignment aborts"},
        [](const MaskContext& m) {
-         if (!isException(m.ours.outcome) || !isException(m.oracle.outcome)) return false;
-         // The oracle tells undefined instructions and supervisor calls apart exactly.
-         auto exact = [](Outcome o) { return o == Outcome::Undefined || o == Outcome::Svc; };
-         return !(exact(m.ours.outcome) && exact(m.oracle.outcome));
+         if (fatalSays(m.ours, "missaligned") || fatalSays(m.ours, "misaligned")) return true;
+         if (m.oracle.outcome == Outcome::DataAbort) return true;
+         for (auto& a : m.oracle.accesses)
+           if (a.addr % static_cast<uint32_t>(a.size < 4 ? a.size : 4)) return true;
+         return false;
+       }},
+      {{"cpsr-e", "CPSR.E = 0 and SETEND"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [](const Insn& i) { return named(*i.form, "^setend.*"); }) ||
+                (m.ours.outcome == Outcome::Normal && !(m.ours.cpsr & CpsrE)) ||
+                (m.oracle.outcome == Outcome::Normal && !(m.oracle.cpsr & CpsrE));
        }},
       {{"decoder-leniency",
         "words this decoder accepts in bits the architecture requires fixed (its documented leniency) where the "
         "oracle answers undefined"},
        [](const MaskContext& m) {
-         return m.oracle.outcome == Outcome::Undefined && m.ours.outcome != Outcome::Undefined &&
-                m.oracleAcceptsCanonical(m.self, m.c);
+         // The oracle undefines a non-canonical word whose canonical form it executes, or
+         // this processor runs the word exactly as its canonical form.
+         // LDRD and STRD with P = 0 and W = 1, which the architecture does not define, are
+         // forms of this decoder.
+         if (m.oracle.outcome == Outcome::Undefined && m.ours.outcome != Outcome::Undefined &&
+             anyInsn(m, [](const Insn& i) { return named(*i.form, "^(ldrd|strd)(imm|reg)u?w$"); }))
+           return true;
+         const std::optional<Result> canonical = m.canonicalOracle(m.self, m.c);
+         if (!canonical) return false;
+         if (m.oracle.outcome == Outcome::Undefined && m.ours.outcome != Outcome::Undefined &&
+             canonical->outcome != Outcome::Undefined)
+           return true;
+         if (canonical->outcome == Outcome::Reject) return false;
+         return compare(m.ours, *canonical).empty();
        }},
-      {{"banked-mrs-msr", "banked MRS/MSR encodings (plain MRS/MSR here)"},
+      {{"exception-entry", "exception entry (check it with the unit tables instead)"},
        [](const MaskContext& m) {
-         return anyInsn(m, [](const Insn& i) {
-           return (named(*i.form, "^(Mrs|MsrReg)$") && ((i.word >> 9) & 1)) || named(*i.form, "^(mrs|msr)banked.*");
-         });
-       }},
-      {{"invalid-mode", "CPS or MSR to an invalid mode (fatal here)"},
-       [](const MaskContext& m) {
-         return m.ours.outcome == Outcome::Fatal && m.ours.text.find("invalid") != std::string::npos &&
-                m.ours.text.find("mode") != std::string::npos;
+         // The oracle stops on an exception without taking it; only its undefined
+         // instructions and supervisor calls name the exception this processor must take.
+         return isException(m.ours.outcome) && isException(m.oracle.outcome) &&
+                m.oracle.outcome != Outcome::Undefined && m.oracle.outcome != Outcome::Svc;
        }},
   };
   return all;

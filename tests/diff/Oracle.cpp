@@ -87,7 +87,7 @@ Oracle::~Oracle() {
   if (impl_->uc) uc_close(impl_->uc);
 }
 
-Result Oracle::run(const Case& c) {
+Result Oracle::run(const Case& c, bool raw) {
   Impl& o = *impl_;
   Result res;
   o.current = &res;
@@ -98,20 +98,34 @@ Result Oracle::run(const Case& c) {
   uc_ctl_remove_cache(o.uc, CodeBase, CodeBase + CodeSize);
   o.load(c.in);
 
+  // The run stops at the address after the case (unicorn neither stops inside an IT block
+  // nor counts the instructions that an IT block skips) or after n instructions (a branch).
   const size_t n = c.insns.size();
-  const uint64_t begin = c.in.pc | (c.in.thumb() ? 1 : 0);
-  const uc_err err = uc_emu_start(o.uc, begin, 0xFFFFFFFE, 0, n);
-  // The code hook may see the instruction after the last one before the run stops.
-  if (res.pcs.size() > n) res.pcs.resize(n);
-  res.executed = static_cast<int>(res.pcs.size());
-
-  // The case runs as a straight line of its instructions.
-  bool straight = true;
-  uint32_t at = c.in.pc;
-  for (size_t k = 0; k < res.pcs.size(); ++k) {
-    straight = straight && res.pcs[k] == at;
-    at += static_cast<uint32_t>(c.insns[k].size());
+  std::vector<uint32_t> line;
+  uint32_t end = c.in.pc;
+  for (auto& i : c.insns) {
+    line.push_back(end);
+    end += static_cast<uint32_t>(i.size());
   }
+  const uint64_t begin = c.in.pc | (c.in.thumb() ? 1 : 0);
+  const uc_err err = uc_emu_start(o.uc, begin, end, 0, n);
+  const uint32_t pcAfter = o.readReg(UC_ARM_REG_PC);
+
+  // A straight line: the instructions started are the case's, in order (some skipped).
+  bool straight = true;
+  size_t next = 0;
+  for (uint32_t pc : res.pcs) {
+    while (next < n && line[next] != pc) ++next;
+    if (next == n) {
+      straight = pc == end;  // the code hook saw the instruction after the case
+      break;
+    }
+    ++next;
+  }
+  if (!res.pcs.empty() && res.pcs.back() == end) res.pcs.pop_back();
+  res.executed = static_cast<int>(res.pcs.size());
+  // The last instruction started (a branch away from the case).
+  const bool lastStarted = !res.pcs.empty() && res.pcs.back() == line[n - 1];
 
   switch (err) {
     case UC_ERR_OK:
@@ -123,18 +137,18 @@ Result Oracle::run(const Case& c) {
         res.outcome = Outcome::DataAbort;
       else if (o.intno == 3)
         // After the last instruction: the fetch of the next one, outside the mapped code.
-        res.outcome = res.pcs.size() == n ? Outcome::Normal : Outcome::PrefetchAbort;
+        res.outcome = lastStarted ? Outcome::Normal : Outcome::PrefetchAbort;
       else if (o.intno >= 0)
         res.outcome = Outcome::OtherException;
       else
-        res.outcome = res.pcs.size() == n ? Outcome::Normal : Outcome::Reject;
+        res.outcome = pcAfter == end || lastStarted ? Outcome::Normal : Outcome::Reject;
       break;
     case UC_ERR_INSN_INVALID:
       res.outcome = Outcome::Undefined;
       break;
     case UC_ERR_FETCH_UNMAPPED:
       // A branch out of the mapped code as the last instruction ends the case normally.
-      res.outcome = res.pcs.size() == n ? Outcome::Normal : Outcome::Reject;
+      res.outcome = lastStarted ? Outcome::Normal : Outcome::Reject;
       break;
     case UC_ERR_EXCEPTION:
       res.outcome = Outcome::OtherException;
@@ -157,7 +171,8 @@ Result Oracle::run(const Case& c) {
   for (int i = 0; i < 16; ++i) uc_reg_read(o.uc, UC_ARM_REG_D0 + i, &res.d[i]);
   res.fpscr = o.readReg(UC_ARM_REG_FPSCR);
   // A32 state at a halfword address: the PC write was UNPREDICTABLE, no answer to compare.
-  if (res.outcome == Outcome::Normal && !(res.cpsr & CpsrT) && (res.r[15] & 2)) res.outcome = Outcome::Reject;
+  if (!raw && res.outcome == Outcome::Normal && !(res.cpsr & CpsrT) && (res.r[15] & 2))
+    res.outcome = Outcome::Reject;
   res.code.resize(CodeSize);
   res.data.resize(DataSize);
   uc_mem_read(o.uc, CodeBase, res.code.data(), CodeSize);

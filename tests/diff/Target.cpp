@@ -80,7 +80,12 @@ bool isPlaceholderFatal(const std::string& text) {
          text.find("no thumb decoder in this build") != std::string::npos;
 }
 
-bool isNotImplementedFatal(const std::string& text) { return text.find("not implemented") != std::string::npos; }
+// The not-implemented forms' own messages (a misaligned multiple says "not implemented" too).
+bool isNotImplementedFatal(const std::string& text) {
+  return (text.find("instr__") != std::string::npos && text.find(" not implemented (") != std::string::npos) ||
+         text.find("cps_t2 not implemented") != std::string::npos ||
+         text.find("bkpt16 not implemented") != std::string::npos;
+}
 
 struct Target::Impl {
   oxle_Object* ram = nullptr;
@@ -128,6 +133,9 @@ struct Target::Impl {
     for (int i = 0; i < 16; ++i) emu__setFpuReg_i64(cpu, i, s.d[i]);
     cpu->Fpscr = s.fpscr;
     cpu->ExclusiveValid = 0;
+    // A WFI of an earlier case leaves the processor idling.
+    cpu->Super.State = oxCS_Nominal;
+    cpu->Irq = 0;
   }
 
   void read(Result& res) {

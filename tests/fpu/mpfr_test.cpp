@@ -19,15 +19,14 @@
 // CI runs the fixed seeds and bounded counts. For a long run by hand, FPU_RANDOM_SCALE=n
 // multiplies the number of random cases and FPU_RANDOM_SEED=s changes every seed:
 //   FPU_RANDOM_SCALE=1000 FPU_RANDOM_SEED=$RANDOM test-fpu --gtest_filter='FpuMpfr.*'
-#include <cstdint>  // before mpfr.h, which then declares its intmax_t functions
-
-#include <mpfr.h>
-
+#define MPFR_USE_INTMAX_T  // declares MPFR's intmax_t functions
 #include <gtest/gtest.h>
+#include <mpfr.h>
 
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -72,9 +71,9 @@ struct Mp {
   using B = typename Fm::Bits;
   static constexpr int kPrec = Fm::kFracBits + 1;
   static constexpr int kBias = int(Fm::kExpMax / 2);
-  static constexpr mpfr_exp_t kEminNormal = 2 - kBias;                 // the smallest normal's e
-  static constexpr mpfr_exp_t kEmin = kEminNormal - Fm::kFracBits;     // the smallest subnormal's
-  static constexpr mpfr_exp_t kEmax = kBias + 1;                       // the largest finite's
+  static constexpr mpfr_exp_t kEminNormal = 2 - kBias;              // the smallest normal's e
+  static constexpr mpfr_exp_t kEmin = kEminNormal - Fm::kFracBits;  // the smallest subnormal's
+  static constexpr mpfr_exp_t kEmax = kBias + 1;                    // the largest finite's
 
   // x = a exactly; a is not a NaN, x has at least the format's precision.
   static void load(mpfr_ptr x, B a) {
@@ -166,8 +165,7 @@ Expect<typename To::Bits> expectConvert(typename From::Bits a, int mode) {
     uint64_t frac = a & From::kFrac;
     frac = kTo > kFrom ? frac << (kTo - kFrom) : frac >> (kFrom - kTo);
     B sign = (a & From::kSign) ? To::kSign : 0;
-    return {B(sign | To::kInf | To::kQuiet | B(frac)),
-            uint8_t(From::isSNaN(a) ? kInvalid : 0)};
+    return {B(sign | To::kInf | To::kQuiet | B(frac)), uint8_t(From::isSNaN(a) ? kInvalid : 0)};
   }
   Real x(Mp<From>::kPrec);
   Mp<From>::load(x, a);
@@ -217,8 +215,8 @@ void compare(Mismatches& bad, const std::string& what, Want want,
       T got = impl(&ctx);
       if (got != w.value || ctx.exceptionFlags != w.flags)
         bad.report(what + (which ? " (release 2)" : "") + " mode " + std::to_string(mode) +
-                   ": got " + hex(uint64_t(got)) + " flags " + hex(ctx.exceptionFlags) +
-                   ", want " + hex(uint64_t(w.value)) + " flags " + hex(w.flags));
+                   ": got " + hex(uint64_t(got)) + " flags " + hex(ctx.exceptionFlags) + ", want " +
+                   hex(uint64_t(w.value)) + " flags " + hex(w.flags));
       ++which;
     }
   }
@@ -230,19 +228,23 @@ std::vector<typename Fm::Bits> edges() {
   using B = typename Fm::Bits;
   const uint64_t bias = Fm::kExpMax / 2, prec = Fm::kFracBits + 1;
   const B one = Fm::make(false, bias, 0), halfUlp = Fm::make(false, bias - prec, 0);
-  std::vector<B> v = {
-      0, 1, 2, 3, B(Fm::kFrac - 1), Fm::kFrac,                     // zero and subnormals
-      Fm::kMinNormal, B(Fm::kMinNormal + 1), Fm::make(false, 1, Fm::kFrac),
-      Fm::make(false, Fm::kExpMax - 1, 0), B(Fm::kInf - 2), B(Fm::kInf - 1),  // up to max finite
-      one, B(one - 1), B(one + 1), Fm::make(false, bias, Fm::kQuiet), Fm::make(false, bias + 1, 0),
-      Fm::make(false, bias + 1, Fm::kQuiet),                       // 1.5, 2, 3
-      halfUlp, B(halfUlp - 1), B(halfUlp + 1),                     // 1 + these: halfway and near
-      Fm::make(false, (bias + 1) / 2, 0),                          // squares at the smallest normal
-      Fm::make(false, (bias + 1) / 2 - 1, Fm::kFrac),              // and just below it
-      Fm::make(false, (bias + Fm::kExpMax) / 2, 0),                // squares at the overflow threshold
-      Fm::make(false, (bias + Fm::kExpMax) / 2 - 1, Fm::kFrac),
-      Fm::kInf, Fm::kDefaultNaN, B(Fm::kInf | Fm::kQuiet | 0x5A), B(Fm::kInf | Fm::kFrac),
-      B(Fm::kInf | 1), B(Fm::kInf | (Fm::kQuiet >> 1) | 0x33)};   // quiet and signalling NaNs
+  // Zero and subnormals; normals up to the largest finite value; 1, its neighbours, 1.5, 2
+  // and 3; half a unit in the last place of 1 and its neighbours (sums with 1 at and next to
+  // halfway); values whose squares lie at and below the smallest normal and the overflow
+  // threshold; infinity; quiet and signalling NaNs with payloads.
+  std::vector<B> v = {0, 1, 2, 3, B(Fm::kFrac - 1), Fm::kFrac};
+  v.insert(v.end(), {Fm::kMinNormal, B(Fm::kMinNormal + 1), Fm::make(false, 1, Fm::kFrac),
+                     Fm::make(false, Fm::kExpMax - 1, 0), B(Fm::kInf - 2), B(Fm::kInf - 1)});
+  v.insert(v.end(), {one, B(one - 1), B(one + 1), Fm::make(false, bias, Fm::kQuiet),
+                     Fm::make(false, bias + 1, 0), Fm::make(false, bias + 1, Fm::kQuiet)});
+  v.insert(v.end(), {halfUlp, B(halfUlp - 1), B(halfUlp + 1)});
+  v.insert(v.end(),
+           {Fm::make(false, (bias + 1) / 2, 0), Fm::make(false, (bias + 1) / 2 - 1, Fm::kFrac),
+            Fm::make(false, (bias + Fm::kExpMax) / 2, 0),
+            Fm::make(false, (bias + Fm::kExpMax) / 2 - 1, Fm::kFrac)});
+  v.insert(v.end(),
+           {Fm::kInf, Fm::kDefaultNaN, B(Fm::kInf | Fm::kQuiet | 0x5A), B(Fm::kInf | Fm::kFrac),
+            B(Fm::kInf | 1), B(Fm::kInf | (Fm::kQuiet >> 1) | 0x33)});
   for (size_t i = 0, n = v.size(); i < n; ++i) v.push_back(v[i] | Fm::kSign);
   return v;
 }
@@ -275,24 +277,23 @@ void shortPair(Operands<Fm>& gen, typename Fm::Bits& a, typename Fm::Bits& b) {
 }
 
 template <class Fm>
-void runBinary(const char* name, typename Fm::Bits (*r3)(sf_ctxt_t*, typename Fm::Bits,
-                                                         typename Fm::Bits),
+void runBinary(const char* name,
+               typename Fm::Bits (*r3)(sf_ctxt_t*, typename Fm::Bits, typename Fm::Bits),
                typename Fm::Bits (*r2)(uint8_t*, uint8_t, typename Fm::Bits, typename Fm::Bits),
                MpfrBinary op, uint64_t seed) {
   using B = typename Fm::Bits;
   Mismatches bad;
   auto check = [&](B a, B b) {
-    compare<B>(
-        bad, std::string(name) + "(" + hex(a) + ", " + hex(b) + ")",
-        [&](int mode) { return expectBinary<Fm>(op, a, b, mode); },
-        {[&](sf_ctxt_t* c) { return r3(c, a, b); },
-         [&](sf_ctxt_t* c) { return r2(&c->exceptionFlags, c->roundingMode, a, b); }});
+    compare<B>(bad, std::string(name) + "(" + hex(a) + ", " + hex(b) + ")",
+               [&](int mode) { return expectBinary<Fm>(op, a, b, mode); },
+               {[&](sf_ctxt_t* c) { return r3(c, a, b); },
+                [&](sf_ctxt_t* c) { return r2(&c->exceptionFlags, c->roundingMode, a, b); }});
   };
   const auto edge = edges<Fm>();
   for (B a : edge)
     for (B b : edge) check(a, b);
   Operands<Fm> gen(seed);
-  for (int i = 0; i < 6000 * scale(); ++i) {
+  for (int i = 0; i < 10000 * scale(); ++i) {
     B a, b;
     if (gen.below(4) == 0)
       shortPair(gen, a, b);
@@ -359,12 +360,11 @@ TEST(FpuMpfr, FormatConversions) {
                        [&](sf_ctxt_t* c) { return float32_to_float64(&c->exceptionFlags, a); }});
   };
   auto narrow = [&](uint64_t a) {
-    compare<uint32_t>(bad, "f64_to_f32(" + hex(a) + ")",
-                      [&](int mode) { return expectConvert<Fmt64, Fmt32>(a, mode); },
-                      {[&](sf_ctxt_t* c) { return f64_to_f32(c, a); },
-                       [&](sf_ctxt_t* c) {
-                         return float64_to_float32(&c->exceptionFlags, c->roundingMode, a);
-                       }});
+    compare<uint32_t>(
+        bad, "f64_to_f32(" + hex(a) + ")",
+        [&](int mode) { return expectConvert<Fmt64, Fmt32>(a, mode); },
+        {[&](sf_ctxt_t* c) { return f64_to_f32(c, a); },
+         [&](sf_ctxt_t* c) { return float64_to_float32(&c->exceptionFlags, c->roundingMode, a); }});
   };
   auto midpoint = [](uint32_t t) {  // between |t| and its successor, exact in f64
     t &= ~Fmt32::kSign;
@@ -430,8 +430,9 @@ std::vector<typename Fm::Bits> integerEdges() {
 }
 
 template <class Fm, class R>
-void runToInt(Mismatches& bad, const char* name, R (*ours)(sf_ctxt_t*, typename Fm::Bits, uint8_t, bool),
-              IntRange range, uint64_t seed) {
+void runToInt(Mismatches& bad, const char* name,
+              R (*ours)(sf_ctxt_t*, typename Fm::Bits, uint8_t, bool), IntRange range,
+              uint64_t seed) {
   using B = typename Fm::Bits;
   auto check = [&](B a, bool exact) {
     compare<int64_t>(bad, std::string(name) + "(" + hex(a) + (exact ? ")" : ", not exact)"),
@@ -451,8 +452,8 @@ void runToInt(Mismatches& bad, const char* name, R (*ours)(sf_ctxt_t*, typename 
 }
 
 template <class Fm, class R>
-void runToIntMinMag(Mismatches& bad, const char* name, R (*ours)(sf_ctxt_t*, typename Fm::Bits, bool),
-                    IntRange range, uint64_t seed) {
+void runToIntMinMag(Mismatches& bad, const char* name,
+                    R (*ours)(sf_ctxt_t*, typename Fm::Bits, bool), IntRange range, uint64_t seed) {
   using B = typename Fm::Bits;
   auto check = [&](B a, bool exact) {
     compare<int64_t>(bad, std::string(name) + "(" + hex(a) + (exact ? ")" : ", not exact)"),
@@ -515,12 +516,23 @@ TEST(FpuMpfr, IntegerToFloat) {
                         {[&](sf_ctxt_t* c) { return uint64_t(ours(c, operand)); }});
     };
     uint64_t s32 = uint64_t(int64_t(int32_t(v))), u32 = uint32_t(v);
-    one("i32_to_f32", [](sf_ctxt_t* c, uint64_t x) { return i32_to_f32(c, int32_t(x)); }, s32, true, false);
-    one("ui32_to_f32", [](sf_ctxt_t* c, uint64_t x) { return ui32_to_f32(c, uint32_t(x)); }, u32, false, false);
-    one("i32_to_f64", [](sf_ctxt_t* c, uint64_t x) { return i32_to_f64(c, int32_t(x)); }, s32, true, true);
-    one("ui32_to_f64", [](sf_ctxt_t* c, uint64_t x) { return ui32_to_f64(c, uint32_t(x)); }, u32, false, true);
-    one("i64_to_f64", [](sf_ctxt_t* c, uint64_t x) { return i64_to_f64(c, int64_t(x)); }, v, true, true);
-    one("ui64_to_f64", [](sf_ctxt_t* c, uint64_t x) { return ui64_to_f64(c, x); }, v, false, true);
+    one(
+        "i32_to_f32", [](sf_ctxt_t* c, uint64_t x) { return i32_to_f32(c, int32_t(x)); }, s32, true,
+        false);
+    one(
+        "ui32_to_f32", [](sf_ctxt_t* c, uint64_t x) { return ui32_to_f32(c, uint32_t(x)); }, u32,
+        false, false);
+    one(
+        "i32_to_f64", [](sf_ctxt_t* c, uint64_t x) { return i32_to_f64(c, int32_t(x)); }, s32, true,
+        true);
+    one(
+        "ui32_to_f64", [](sf_ctxt_t* c, uint64_t x) { return ui32_to_f64(c, uint32_t(x)); }, u32,
+        false, true);
+    one(
+        "i64_to_f64", [](sf_ctxt_t* c, uint64_t x) { return i64_to_f64(c, int64_t(x)); }, v, true,
+        true);
+    one(
+        "ui64_to_f64", [](sf_ctxt_t* c, uint64_t x) { return ui64_to_f64(c, x); }, v, false, true);
   };
   for (uint64_t v : integerOperandEdges()) {
     check(v);
@@ -549,11 +561,17 @@ TEST(FpuMpfr, FixedPoint) {
                        {[&](sf_ctxt_t* c) { return int64_t(ours(c)); }});
     };
     if (is64) {
-      one("f64ToFixedU32", [&](sf_ctxt_t* c) { return fpu::f64ToFixedU32(c, a, fb); }, kU32);
-      one("f64ToFixedS32", [&](sf_ctxt_t* c) { return fpu::f64ToFixedS32(c, a, fb); }, kS32);
+      one(
+          "f64ToFixedU32", [&](sf_ctxt_t* c) { return fpu::f64ToFixedU32(c, a, fb); }, kU32);
+      one(
+          "f64ToFixedS32", [&](sf_ctxt_t* c) { return fpu::f64ToFixedS32(c, a, fb); }, kS32);
     } else {
-      one("f32ToFixedU32", [&](sf_ctxt_t* c) { return fpu::f32ToFixedU32(c, uint32_t(a), fb); }, kU32);
-      one("f32ToFixedS32", [&](sf_ctxt_t* c) { return fpu::f32ToFixedS32(c, uint32_t(a), fb); }, kS32);
+      one(
+          "f32ToFixedU32", [&](sf_ctxt_t* c) { return fpu::f32ToFixedU32(c, uint32_t(a), fb); },
+          kU32);
+      one(
+          "f32ToFixedS32", [&](sf_ctxt_t* c) { return fpu::f32ToFixedS32(c, uint32_t(a), fb); },
+          kS32);
     }
   };
   auto fromFixed = [&](uint64_t v, int fb) {
@@ -562,10 +580,12 @@ TEST(FpuMpfr, FixedPoint) {
       return [=](int mode) { return expectFromInt<Fmt32>(x, isSigned, fb, mode); };
     };
     uint64_t s32 = uint64_t(int64_t(int32_t(v))), u32 = uint32_t(v);
-    compare<uint64_t>(bad, "fixedU32ToF32" + args, to32(u32, false),
-                      {[&](sf_ctxt_t* c) { return uint64_t(fpu::fixedU32ToF32(c, uint32_t(v), fb)); }});
-    compare<uint64_t>(bad, "fixedS32ToF32" + args, to32(s32, true),
-                      {[&](sf_ctxt_t* c) { return uint64_t(fpu::fixedS32ToF32(c, int32_t(v), fb)); }});
+    compare<uint64_t>(bad, "fixedU32ToF32" + args, to32(u32, false), {[&](sf_ctxt_t* c) {
+                        return uint64_t(fpu::fixedU32ToF32(c, uint32_t(v), fb));
+                      }});
+    compare<uint64_t>(bad, "fixedS32ToF32" + args, to32(s32, true), {[&](sf_ctxt_t* c) {
+                        return uint64_t(fpu::fixedS32ToF32(c, int32_t(v), fb));
+                      }});
     compare<uint64_t>(bad, "fixedU64ToF64" + args,
                       [&](int mode) { return expectFromInt<Fmt64>(v, false, fb, mode); },
                       {[&](sf_ctxt_t* c) { return fpu::fixedU64ToF64(c, v, fb); }});

@@ -1,7 +1,122 @@
-# Self-checking programs for the runner, built with the arm-none-eabi toolchain.
+# Self-checking freestanding programs (C and assembly) for the runner, built big-endian
+# with the arm-none-eabi toolchain and linked BE-32 (ld -EB), each in an A32 and a
+# Thumb variant. Every program has two tests:
+#   program.<name>.<variant>     runs build/bin/oxle-run and compares the console text
+#                                and the exit status with expected/<name>.txt
+#   program-uc.<name>.<variant>  runs the same image on unicorn (oxle-uc-run), which
+#                                confirms the expected output independently
+# A program runs on the runner once every handler family it needs is listed here:
+set(OXLE_LANDED_FAMILIES "")  # data-processing branch-system load-store multiply-media vfp
+
 find_program(ARM_EABI_GCC arm-none-eabi-gcc)
 find_program(ARM_EABI_LD arm-none-eabi-ld)
-if(NOT ARM_EABI_GCC OR NOT ARM_EABI_LD)
-  message(STATUS "arm-none-eabi-gcc or arm-none-eabi-ld not found: the program tests are skipped")
+find_program(ARM_EABI_OBJDUMP arm-none-eabi-objdump)
+if(NOT ARM_EABI_GCC OR NOT ARM_EABI_LD OR NOT ARM_EABI_OBJDUMP)
+  message(STATUS "arm-none-eabi-gcc, -ld or -objdump not found: the program tests are skipped")
   return()
 endif()
+
+set(PROG_SRC ${CMAKE_CURRENT_LIST_DIR})
+set(PROG_OUT ${CMAKE_CURRENT_BINARY_DIR}/programs)
+file(MAKE_DIRECTORY ${PROG_OUT})
+
+set(PROG_CFLAGS -mbig-endian -march=armv7-r+idiv -O2 -ffreestanding -nostdlib -fno-pic -fno-strict-aliasing
+    -fno-tree-loop-distribute-patterns -mno-unaligned-access -fno-unwind-tables -fno-asynchronous-unwind-tables
+    -fno-math-errno -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1 -Wall -Wextra)
+set(PROG_FLOAT_soft -mfloat-abi=soft)
+set(PROG_FLOAT_hard -mfloat-abi=hard -mfpu=vfpv3-d16)
+
+# name  float-abi  irq-cycle (0: none)  families it needs
+set(PROGRAMS
+  "strings|soft|0|data-processing branch-system load-store"
+  "sort|soft|0|data-processing branch-system load-store multiply-media"
+  "crc|soft|0|data-processing branch-system load-store multiply-media"
+  "fsm|soft|0|data-processing branch-system load-store multiply-media"
+  "recursion|soft|0|data-processing branch-system load-store multiply-media"
+  "irq|soft|5000|data-processing branch-system load-store multiply-media"
+  "vfp|hard|0|data-processing branch-system load-store multiply-media vfp")
+
+# Objects shared by the programs of one float ABI and instruction set.
+function(prog_object out src abi isa)
+  get_filename_component(base ${src} NAME_WE)
+  set(obj ${PROG_OUT}/${base}-${abi}-${isa}.o)
+  set(${out} ${obj} PARENT_SCOPE)
+  get_property(done GLOBAL PROPERTY OXLE_PROGRAM_OBJECTS)
+  if(obj IN_LIST done)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY OXLE_PROGRAM_OBJECTS ${obj})
+  add_custom_command(OUTPUT ${obj}
+    COMMAND ${ARM_EABI_GCC} ${PROG_CFLAGS} ${PROG_FLOAT_${abi}} -m${isa} -c ${src} -o ${obj}
+    DEPENDS ${src} ${PROG_SRC}/rt.h
+    COMMENT "Compiling test program source ${base} (${isa}, ${abi} float)"
+    VERBATIM)
+endfunction()
+
+set(PROG_ELVES "")
+foreach(entry ${PROGRAMS})
+  string(REPLACE "|" ";" fields "${entry}")
+  list(GET fields 0 name)
+  list(GET fields 1 abi)
+  list(GET fields 2 irq)
+  list(GET fields 3 needs)
+  separate_arguments(needs)
+  foreach(isa arm thumb)
+    prog_object(start_obj ${PROG_SRC}/start.S ${abi} arm)
+    prog_object(rt_obj ${PROG_SRC}/rt.c ${abi} ${isa})
+    prog_object(main_obj ${PROG_SRC}/${name}.c ${abi} ${isa})
+    set(elf ${PROG_OUT}/${name}-${isa}.elf)
+    set(link_cmd ${ARM_EABI_LD} -EB -T ${PROG_SRC}/link.ld -o ${elf} ${start_obj} ${rt_obj} ${main_obj})
+    if(isa STREQUAL thumb)
+      # The Thumb objects may hold only what this processor executes.
+      add_custom_command(OUTPUT ${elf}
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${ARM_EABI_OBJDUMP} "-DOBJECTS=${rt_obj}|${main_obj}"
+                -DSTAMP=${elf}.checked -P ${PROG_SRC}/CheckThumb.cmake
+        COMMAND ${link_cmd}
+        DEPENDS ${start_obj} ${rt_obj} ${main_obj} ${PROG_SRC}/link.ld ${PROG_SRC}/CheckThumb.cmake
+        COMMENT "Linking test program ${name} (${isa}, BE-32)"
+        VERBATIM)
+    else()
+      add_custom_command(OUTPUT ${elf}
+        COMMAND ${link_cmd}
+        DEPENDS ${start_obj} ${rt_obj} ${main_obj} ${PROG_SRC}/link.ld
+        COMMENT "Linking test program ${name} (${isa}, BE-32)"
+        VERBATIM)
+    endif()
+    list(APPEND PROG_ELVES ${elf})
+
+    set(irq_args "")
+    if(NOT irq STREQUAL "0")
+      set(irq_args "--irq|${irq}")
+    endif()
+    set(expected ${PROG_SRC}/expected/${name}.txt)
+
+    set(missing "")
+    foreach(family ${needs})
+      if(NOT family IN_LIST OXLE_LANDED_FAMILIES)
+        list(APPEND missing ${family})
+      endif()
+    endforeach()
+    if(missing)
+      string(REPLACE ";" ", " missing "${missing}")
+      add_test(NAME program.${name}.${isa}
+        COMMAND ${CMAKE_COMMAND} -E echo
+                "SKIPPED: needs the ${missing} handlers (OXLE_LANDED_FAMILIES in tests/programs/programs.cmake)")
+      set_tests_properties(program.${name}.${isa} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+    else()
+      add_test(NAME program.${name}.${isa}
+        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:oxle-run>|--quiet|--steps|200000000|${irq_args}|${elf}"
+                -DEXPECTED=${expected} -DSTATUS=0 "-DTAIL=exit: Break" -P ${PROG_SRC}/RunProgram.cmake)
+    endif()
+    add_test(NAME program-uc.${name}.${isa}
+      COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:oxle-uc-run>|${irq_args}|${elf}"
+              -DEXPECTED=${expected} -DSTATUS=0 -P ${PROG_SRC}/RunProgram.cmake)
+    set_tests_properties(program.${name}.${isa} program-uc.${name}.${isa} PROPERTIES TIMEOUT 120)
+  endforeach()
+endforeach()
+
+add_custom_target(test-programs ALL DEPENDS ${PROG_ELVES})
+
+# The independent check of the expected outputs.
+add_executable(oxle-uc-run ${PROG_SRC}/ucrun.cpp)
+target_link_libraries(oxle-uc-run PRIVATE oxle-host unicorn)

@@ -6,5 +6,10 @@
 #include "ARMv7-R/isa/FieldsInline.h"
 #include "Target/ARM/ARMv7-R/DataPath.h"
 #include "Target/ARM/ARMv7-R/HandlerSupport.h"
+#include "Target/ARM/ARMv7-R/handlers/LoadStore.h"
+#include "Target/ARM/ARMv7-R/handlers/LoadStoreMultiple.h"
+#include "Target/ARM/ARMv7-R/handlers/MultiplyMedia.h"
+#include "Target/ARM/ARMv7-R/handlers/DataProcessing.h"
+#include "Target/ARM/ARMv7-R/handlers/BranchSystem.h"
 
 #endif

@@ -1,0 +1,632 @@
+// Data processing: the sixteen A32 operations with an immediate, an immediate-shifted
+// or a register-shifted operand, the flag-setting forms that write the PC, MOVW and
+// MOVT, and their 16-bit and 32-bit Thumb counterparts with ORN, the shifts, the
+// SP-relative forms and ADR.
+//
+// Each operation is written once (operate); the forms differ in how they form the
+// second operand, which flags they write and how r15 as destination is handled.
+#ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_DATAPROCESSING_H
+#define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_DATAPROCESSING_H
+
+#include <bit>
+#include <cstdint>
+
+#include "ARMv7-R/isa/FieldsInline.h"
+#include "Target/ARM/ARMv7-R/HandlerSupport.h"
+
+namespace oxle::arm::loop {
+namespace dp {
+
+enum class Op : uint8_t { And, Eor, Sub, Rsb, Add, Adc, Sbc, Rsc, Tst, Teq, Cmp, Cmn, Orr, Mov, Bic, Mvn, Orn };
+enum class Shift : uint8_t { Lsl, Lsr, Asr, Ror };
+
+// The compare and test operations write no register.
+constexpr bool isTest(Op op) { return op == Op::Tst || op == Op::Teq || op == Op::Cmp || op == Op::Cmn; }
+constexpr bool readsRn(Op op) { return op != Op::Mov && op != Op::Mvn; }
+
+// A second operand with the shifter's carry.
+struct Operand {
+  uint32_t value;
+  bool carry;
+};
+
+struct Result {
+  uint32_t value;
+  uint32_t c, v;  // 0 or 1; a record that fits one register trips -Wclobbered in the loop
+};
+
+[[gnu::always_inline]] inline Result addWithCarry(uint32_t a, uint32_t b, bool cin) {
+  const uint64_t u = uint64_t{a} + b + cin;
+  const uint32_t r = static_cast<uint32_t>(u);
+  return {r, static_cast<bool>(u >> 32), static_cast<bool>(((a ^ r) & (b ^ r)) >> 31)};
+}
+
+// x is Rn, y the second operand, c and v the flags before the instruction. The
+// logical operations return the shifter's carry and the old V.
+template <Op op>
+[[gnu::always_inline]] inline Result operate(uint32_t x, Operand y, bool c, bool v) {
+  const uint32_t b = y.value;
+  if constexpr (op == Op::And || op == Op::Tst) return {x & b, y.carry, v};
+  if constexpr (op == Op::Eor || op == Op::Teq) return {x ^ b, y.carry, v};
+  if constexpr (op == Op::Orr) return {x | b, y.carry, v};
+  if constexpr (op == Op::Orn) return {x | ~b, y.carry, v};
+  if constexpr (op == Op::Bic) return {x & ~b, y.carry, v};
+  if constexpr (op == Op::Mov) return {b, y.carry, v};
+  if constexpr (op == Op::Mvn) return {~b, y.carry, v};
+  if constexpr (op == Op::Add || op == Op::Cmn) return addWithCarry(x, b, false);
+  if constexpr (op == Op::Adc) return addWithCarry(x, b, c);
+  if constexpr (op == Op::Sub || op == Op::Cmp) return addWithCarry(x, ~b, true);
+  if constexpr (op == Op::Sbc) return addWithCarry(x, ~b, c);
+  if constexpr (op == Op::Rsb) return addWithCarry(b, ~x, true);
+  if constexpr (op == Op::Rsc) return addWithCarry(b, ~x, c);
+}
+
+[[gnu::always_inline]] inline void setFlags(cpu_t* cpu, const Result& r) {
+  emu__arm_setCpsr_icc(cpu, r.value >> 31, r.value == 0, r.c, r.v);
+}
+
+// ---- The shifter. A shift with carry is one 64-bit shift of the value joined with
+// the old carry: left shifts put C above the value, right shifts put it below.
+
+// Shift by the five-bit immediate as encoded: LSR and ASR #0 mean 32, ROR #0 is RRX.
+template <Shift T>
+[[gnu::always_inline]] inline Operand shiftImm(uint32_t x, uint32_t n, bool c) {
+  if constexpr (T == Shift::Lsl) {
+    const uint64_t t = ((uint64_t{c} << 32) | x) << n;
+    return {static_cast<uint32_t>(t), static_cast<bool>((t >> 32) & 1)};
+  } else if constexpr (T == Shift::Lsr) {
+    const uint64_t t = ((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n == 0 ? 32 : n);
+    return {static_cast<uint32_t>(t >> 32), static_cast<bool>((t >> 31) & 1)};
+  } else if constexpr (T == Shift::Asr) {
+    const int64_t t = static_cast<int64_t>((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n == 0 ? 32 : n);
+    return {static_cast<uint32_t>(static_cast<uint64_t>(t) >> 32), static_cast<bool>((t >> 31) & 1)};
+  } else {
+    if (n == 0) return {(uint32_t{c} << 31) | (x >> 1), static_cast<bool>(x & 1)};
+    const uint32_t r = std::rotr(x, static_cast<int>(n));
+    return {r, static_cast<bool>(r >> 31)};
+  }
+}
+
+// Shift by bits 7:0 of a register; an amount of 0 keeps the value and C.
+template <Shift T>
+[[gnu::always_inline]] inline Operand shiftReg(uint32_t x, uint32_t amount, bool c) {
+  const uint32_t n = amount & 0xFF;
+  if constexpr (T == Shift::Lsl) {
+    const uint64_t t = ((uint64_t{c} << 32) | x) << (n < 33 ? n : 33);
+    return {static_cast<uint32_t>(t), static_cast<bool>((t >> 32) & 1)};
+  } else if constexpr (T == Shift::Lsr) {
+    const uint64_t t = ((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n < 33 ? n : 33);
+    return {static_cast<uint32_t>(t >> 32), static_cast<bool>((t >> 31) & 1)};
+  } else if constexpr (T == Shift::Asr) {
+    const int64_t t = static_cast<int64_t>((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n < 32 ? n : 32);
+    return {static_cast<uint32_t>(static_cast<uint64_t>(t) >> 32), static_cast<bool>((t >> 31) & 1)};
+  } else {
+    if (n == 0) return {x, c};
+    const uint32_t r = std::rotr(x, static_cast<int>(n & 31));
+    return {r, static_cast<bool>(r >> 31)};
+  }
+}
+
+// ---- A32.
+
+template <Op op>
+[[gnu::always_inline]] inline uint32_t a32Rn(const Loop& L, uint32_t n) {
+  if constexpr (readsRn(op)) return armReg(L, n);
+  return 0;
+}
+
+// Writes Rd (r15 by the A32 PC-write rule, without flags) and the flags of an S form.
+template <Op op, bool S>
+[[gnu::always_inline]] inline Exit a32Result(Loop& L, uint32_t d, uint32_t x, Operand y) {
+  cpu_t* cpu = L.cpu;
+  const Result r = operate<op>(x, y, emu__arm_getCond_C(cpu), emu__arm_getCond_V(cpu));
+  if constexpr (isTest(op)) {
+    setFlags(cpu, r);
+  } else {
+    if (d == 15) return armPcWrite(L, r.value);
+    setReg(L, d, r.value);
+    if constexpr (S) setFlags(cpu, r);
+  }
+  return Exit::Next;
+}
+
+// imm8 rotated right by twice rotate; the carry is C for rotate 0, else bit 31.
+template <Op op, bool S>
+[[gnu::always_inline]] inline Exit a32Imm(Loop& L, uint32_t n, uint32_t d, uint32_t rotate, uint32_t imm8) {
+  const uint32_t y = std::rotr(imm8, static_cast<int>(2 * rotate));
+  const bool c = rotate == 0 ? emu__arm_getCond_C(L.cpu) : static_cast<bool>(y >> 31);
+  return a32Result<op, S>(L, d, a32Rn<op>(L, n), {y, c});
+}
+
+template <Op op, bool S, Shift T>
+[[gnu::always_inline]] inline Exit a32ImmShift(Loop& L, uint32_t n, uint32_t d, uint32_t imm5, uint32_t m) {
+  const Operand y = shiftImm<T>(armReg(L, m), imm5, emu__arm_getCond_C(L.cpu));
+  return a32Result<op, S>(L, d, a32Rn<op>(L, n), y);
+}
+
+template <Op op, bool S, Shift T>
+[[gnu::always_inline]] inline Exit a32RegShift(Loop& L, uint32_t n, uint32_t d, uint32_t s, uint32_t m) {
+  const Operand y = shiftReg<T>(armReg(L, m), armReg(L, s), emu__arm_getCond_C(L.cpu));
+  return a32Result<op, S>(L, d, a32Rn<op>(L, n), y);
+}
+
+// The S forms with destination r15: the result without flags, then the exception return.
+template <Op op>
+[[gnu::always_inline]] inline Exit a32ExceptionReturn(Loop& L, uint32_t n, uint32_t y) {
+  cpu_t* cpu = L.cpu;
+  const Result r = operate<op>(a32Rn<op>(L, n), {y, false}, emu__arm_getCond_C(cpu), false);
+  return exceptionReturnS(L, r.value);
+}
+
+// ---- Thumb.
+
+enum class Flags : uint8_t { Never, OutsideIt, Always };
+
+// 16-bit forms: the flags by F, never a write of r15.
+template <Op op, Flags F>
+[[gnu::always_inline]] inline Exit t16Result(Loop& L, uint32_t d, uint32_t x, Operand y) {
+  cpu_t* cpu = L.cpu;
+  const Result r = operate<op>(x, y, emu__arm_getCond_C(cpu), emu__arm_getCond_V(cpu));
+  if constexpr (!isTest(op)) setReg(L, d, r.value);
+  if constexpr (F == Flags::Always) setFlags(cpu, r);
+  if constexpr (F == Flags::OutsideIt) {
+    if (!emu__thumb_inItBlock(cpu)) setFlags(cpu, r);
+  }
+  emu__thumb_itAdvance(cpu);
+  return Exit::Next;
+}
+
+// 32-bit forms: the flags by the S bit; r15 as destination by the Thumb PC-write
+// rule, without flags.
+template <Op op>
+[[gnu::always_inline]] inline Exit t32Result(Loop& L, uint32_t d, bool s, uint32_t x, Operand y) {
+  cpu_t* cpu = L.cpu;
+  const Result r = operate<op>(x, y, emu__arm_getCond_C(cpu), emu__arm_getCond_V(cpu));
+  if constexpr (isTest(op)) {
+    setFlags(cpu, r);
+  } else {
+    if (d == 15) return thumbPcWrite(L, r.value);
+    setReg(L, d, r.value);
+    if (s) setFlags(cpu, r);
+  }
+  emu__thumb_itAdvance(cpu);
+  return Exit::Next;
+}
+
+// A result without flags (the plain-immediate forms and MOVT).
+[[gnu::always_inline]] inline Exit t32Write(Loop& L, uint32_t d, uint32_t v) {
+  if (d == 15) return thumbPcWrite(L, v);
+  setReg(L, d, v);
+  emu__thumb_itAdvance(L.cpu);
+  return Exit::Next;
+}
+
+template <Op op>
+[[gnu::always_inline]] inline uint32_t thumbRn(const Loop& L, uint32_t n) {
+  if constexpr (readsRn(op)) return thumbReg(L, n);
+  return 0;
+}
+
+// Modified immediate: the logical operations take the expansion's carry.
+template <Op op, bool Logical>
+[[gnu::always_inline]] inline Exit t32ModImm(Loop& L, uint32_t n, uint32_t d, uint32_t s, uint32_t imm12) {
+  OXLE_THUMB_CONDITION(L);
+  const uint32_t y = emu__thumb_expandImmediate(imm12);
+  const bool c = Logical ? emu__thumb_getExpandedImm12_C(L.cpu, imm12) : false;
+  return t32Result<op>(L, d, s, thumbRn<op>(L, n), {y, c});
+}
+
+// Immediate-shifted register: the logical operations take the shifter's carry.
+template <Op op, bool Logical>
+[[gnu::always_inline]] inline Exit t32Shifted(Loop& L, uint32_t n, uint32_t d, uint32_t s, uint32_t type,
+                                              uint32_t imm5, uint32_t m) {
+  OXLE_THUMB_CONDITION(L);
+  const uint32_t rm = thumbReg(L, m);
+  Operand y;
+  if constexpr (Logical) {
+    const uint64_t t = emu__thumb_computeShifted64(L.cpu, type, rm, imm5);
+    y = {static_cast<uint32_t>(t), static_cast<bool>((t >> 32) & 1)};
+  } else {
+    y = {emu__thumb_computeShifted(L.cpu, type, rm, imm5), false};
+  }
+  return t32Result<op>(L, d, s, thumbRn<op>(L, n), y);
+}
+
+// Aligned PC of the Thumb ADR forms.
+[[gnu::always_inline]] inline uint32_t alignedPc(const Loop& L) { return (L.pc + 4) & ~3u; }
+
+}  // namespace dp
+
+// ================================================================ A32
+
+#define OXLE_DP_A32_IMM(form, op, S)                                                                  \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
+    return dp::a32Imm<dp::Op::op, S>(L, emu__getField_##form##_Rn_u(instr), emu__getField_##form##_Rd_u(instr), \
+                                     emu__getField_##form##_rotate_u(instr), emu__getField_##form##_imm8_u(instr)); \
+  }
+
+#define OXLE_DP_A32_IMMSH(form, op, S, T)                                                             \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
+    return dp::a32ImmShift<dp::Op::op, S, dp::Shift::T>(                                               \
+        L, emu__getField_##form##_Rn_u(instr), emu__getField_##form##_Rd_u(instr),                     \
+        emu__getField_##form##_shift_size_u(instr), emu__getField_##form##_Rm_u(instr));               \
+  }
+
+#define OXLE_DP_A32_REGSH(form, op, S, T)                                                             \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
+    return dp::a32RegShift<dp::Op::op, S, dp::Shift::T>(L, emu__getField_##form##_Rn_u(instr),        \
+                                                        emu__getField_##form##_Rd_u(instr),            \
+                                                        emu__getField_##form##_Rs_u(instr),            \
+                                                        emu__getField_##form##_Rm_u(instr));           \
+  }
+
+// The nine operand forms of one operation: name imm, immsh*, regsh*.
+#define OXLE_DP_A32_KINDS(name, op, S)           \
+  OXLE_DP_A32_IMM(name##imm, op, S)              \
+  OXLE_DP_A32_IMMSH(name##immshlsl, op, S, Lsl)  \
+  OXLE_DP_A32_IMMSH(name##immshlsr, op, S, Lsr)  \
+  OXLE_DP_A32_IMMSH(name##immshasr, op, S, Asr)  \
+  OXLE_DP_A32_IMMSH(name##immshror, op, S, Ror)  \
+  OXLE_DP_A32_REGSH(name##regshlsl, op, S, Lsl)  \
+  OXLE_DP_A32_REGSH(name##regshlsr, op, S, Lsr)  \
+  OXLE_DP_A32_REGSH(name##regshasr, op, S, Asr)  \
+  OXLE_DP_A32_REGSH(name##regshror, op, S, Ror)
+
+// The flag-setting forms with destination r15: immediate (a1) and immediate shift (a2).
+#define OXLE_DP_A32_SPC(form1, form2, op)                                                              \
+  OXLE_HANDLER(form1) {                                                                                \
+    OXLE_A32_CONDITION(L, emu__getField_##form1##_cond_u(instr));                                      \
+    return dp::a32ExceptionReturn<dp::Op::op>(L, emu__getField_##form1##_Rn_u(instr),                 \
+                                              emu__arm_expandImmediate(emu__getField_##form1##_imm12_u(instr))); \
+  }                                                                                                    \
+  OXLE_HANDLER(form2) {                                                                                \
+    OXLE_A32_CONDITION(L, emu__getField_##form2##_cond_u(instr));                                      \
+    const uint32_t y = emu__arm_computeShifted(L.cpu, emu__getField_##form2##_type_u(instr),           \
+                                               armReg(L, emu__getField_##form2##_Rm_u(instr)),         \
+                                               emu__getField_##form2##_shift_size_u(instr));           \
+    return dp::a32ExceptionReturn<dp::Op::op>(L, emu__getField_##form2##_Rn_u(instr), y);              \
+  }
+
+// An operation with a destination: plain forms, S forms and the two PC forms.
+#define OXLE_DP_A32_OP(name, op, spc1, spc2) \
+  OXLE_DP_A32_KINDS(name, op, false)         \
+  OXLE_DP_A32_KINDS(name##s, op, true)       \
+  OXLE_DP_A32_SPC(spc1, spc2, op)
+
+OXLE_DP_A32_OP(and, And, andspc_a1, andspc_a2)
+OXLE_DP_A32_OP(eor, Eor, eorspc_a1, eorspc_a2)
+OXLE_DP_A32_OP(sub, Sub, subspc_a1, subspc_a2)
+OXLE_DP_A32_OP(rsb, Rsb, rsbdspc_a1, rsbdspc_a2)
+OXLE_DP_A32_OP(add, Add, addspc_a1, addspc_a2)
+OXLE_DP_A32_OP(adc, Adc, adcspc_a1, adcspc_a2)
+OXLE_DP_A32_OP(sbc, Sbc, sbcspc_a1, sbcspc_a2)
+OXLE_DP_A32_OP(rsc, Rsc, rscspc_a1, rscspc_a2)
+OXLE_DP_A32_OP(orr, Orr, orrspc_a1, orrspc_a2)
+OXLE_DP_A32_OP(mov, Mov, movspc_a1, movspc_a2)
+OXLE_DP_A32_OP(bic, Bic, bicspc_a1, bicspc_a2)
+OXLE_DP_A32_OP(mvn, Mvn, mvnspc_a1, mvnspc_a2)
+OXLE_DP_A32_KINDS(tst, Tst, true)
+OXLE_DP_A32_KINDS(teq, Teq, true)
+OXLE_DP_A32_KINDS(cmp, Cmp, true)
+OXLE_DP_A32_KINDS(cmn, Cmn, true)
+
+OXLE_HANDLER(movw) {
+  OXLE_A32_CONDITION(L, emu__getField_movw_cond_u(instr));
+  const uint32_t d = emu__getField_movw_Rd_u(instr);
+  const uint32_t v = emu__getField_movw_imm16_u(instr);
+  if (d == 15) return armPcWrite(L, v);
+  setReg(L, d, v);
+  return Exit::Next;
+}
+
+OXLE_HANDLER(movt) {
+  OXLE_A32_CONDITION(L, emu__getField_movt_cond_u(instr));
+  const uint32_t d = emu__getField_movt_Rd_u(instr);
+  const uint32_t v = (emu__getField_movt_imm16_u(instr) << 16) | (armReg(L, d) & 0xFFFF);
+  if (d == 15) return armPcWrite(L, v);
+  setReg(L, d, v);
+  return Exit::Next;
+}
+
+// ================================================================ 16-bit Thumb
+
+// Rd = Rn op #imm, or Rdn = Rdn op #imm8.
+#define OXLE_DP_T16_IMM3(form, op)                                                                     \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_THUMB_CONDITION(L);                                                                           \
+    return dp::t16Result<dp::Op::op, dp::Flags::OutsideIt>(L, emu__getField_##form##_Rd_u(instr),      \
+                                                           thumbReg(L, emu__getField_##form##_Rn_u(instr)), \
+                                                           {emu__getField_##form##_imm3_u(instr), false}); \
+  }
+#define OXLE_DP_T16_IMM8(form, op, F, d)                                                               \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_THUMB_CONDITION(L);                                                                           \
+    const uint32_t r = emu__getField_##form##_##d##_u(instr);                                          \
+    return dp::t16Result<dp::Op::op, dp::Flags::F>(                                                    \
+        L, r, thumbReg(L, r), {emu__getField_##form##_imm8_u(instr), emu__arm_getCond_C(L.cpu)});      \
+  }
+// Rd = Rn op Rm.
+#define OXLE_DP_T16_REG3(form, op)                                                                     \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_THUMB_CONDITION(L);                                                                           \
+    return dp::t16Result<dp::Op::op, dp::Flags::OutsideIt>(L, emu__getField_##form##_Rd_u(instr),      \
+                                                           thumbReg(L, emu__getField_##form##_Rn_u(instr)), \
+                                                           {thumbReg(L, emu__getField_##form##_Rm_u(instr)), false}); \
+  }
+// Rdn = Rdn op Rm; logical operations keep C.
+#define OXLE_DP_T16_REG2(form, op)                                                                     \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_THUMB_CONDITION(L);                                                                           \
+    const uint32_t r = emu__getField_##form##_Rdn_u(instr);                                            \
+    return dp::t16Result<dp::Op::op, dp::Flags::OutsideIt>(                                            \
+        L, r, thumbReg(L, r), {thumbReg(L, emu__getField_##form##_Rm_u(instr)), emu__arm_getCond_C(L.cpu)}); \
+  }
+// Compare Rn with Rm (the register field of cmp_t2 is named Rdn).
+#define OXLE_DP_T16_TEST(form, op, n)                                                                  \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_THUMB_CONDITION(L);                                                                           \
+    return dp::t16Result<dp::Op::op, dp::Flags::Always>(                                               \
+        L, 0, thumbReg(L, emu__getField_##form##_##n##_u(instr)),                                      \
+        {thumbReg(L, emu__getField_##form##_Rm_u(instr)), emu__arm_getCond_C(L.cpu)});                 \
+  }
+// LSLS, LSRS, ASRS Rd, Rm, #imm5.
+#define OXLE_DP_T16_SHIFT_IMM(form, T)                                                                 \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_THUMB_CONDITION(L);                                                                           \
+    const dp::Operand y = dp::shiftImm<dp::Shift::T>(thumbReg(L, emu__getField_##form##_Rm_u(instr)),  \
+                                                     emu__getField_##form##_imm5_u(instr),             \
+                                                     emu__arm_getCond_C(L.cpu));                       \
+    return dp::t16Result<dp::Op::Mov, dp::Flags::OutsideIt>(L, emu__getField_##form##_Rd_u(instr), 0, y); \
+  }
+// LSLS, LSRS, ASRS, RORS Rdn, Rm: the amount is Rm bits 7:0.
+#define OXLE_DP_T16_SHIFT_REG(form, T)                                                                 \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_THUMB_CONDITION(L);                                                                           \
+    const uint32_t r = emu__getField_##form##_Rdn_u(instr);                                            \
+    const dp::Operand y = dp::shiftReg<dp::Shift::T>(                                                  \
+        thumbReg(L, r), thumbReg(L, emu__getField_##form##_Rm_u(instr)), emu__arm_getCond_C(L.cpu));   \
+    return dp::t16Result<dp::Op::Mov, dp::Flags::OutsideIt>(L, r, 0, y);                               \
+  }
+
+OXLE_DP_T16_IMM3(add_imm_t1, Add)
+OXLE_DP_T16_IMM3(sub_imm_t1, Sub)
+OXLE_DP_T16_IMM8(add_imm_t2, Add, OutsideIt, Rdn)
+OXLE_DP_T16_IMM8(sub_imm_t2, Sub, OutsideIt, Rdn)
+OXLE_DP_T16_IMM8(mov_imm_t1, Mov, OutsideIt, Rd)
+OXLE_DP_T16_IMM8(cmp_imm_t1, Cmp, Always, Rn)
+OXLE_DP_T16_REG3(add_reg_t1, Add)
+OXLE_DP_T16_REG3(subreg16, Sub)
+OXLE_DP_T16_REG2(adc_reg_t1, Adc)
+OXLE_DP_T16_REG2(sbcreg16, Sbc)
+OXLE_DP_T16_REG2(andreg16, And)
+OXLE_DP_T16_REG2(eorreg16, Eor)
+OXLE_DP_T16_REG2(orrreg16, Orr)
+OXLE_DP_T16_REG2(bicreg16, Bic)
+OXLE_DP_T16_TEST(cmpreg16, Cmp, Rn)
+OXLE_DP_T16_TEST(cmp_t2, Cmp, Rdn)
+OXLE_DP_T16_TEST(cmnreg16, Cmn, Rn)
+OXLE_DP_T16_TEST(tstreg16, Tst, Rn)
+OXLE_DP_T16_SHIFT_IMM(lsl16, Lsl)
+OXLE_DP_T16_SHIFT_IMM(lsr16, Lsr)
+OXLE_DP_T16_SHIFT_IMM(asr16, Asr)
+OXLE_DP_T16_SHIFT_REG(lslreg16, Lsl)
+OXLE_DP_T16_SHIFT_REG(lsrreg16, Lsr)
+OXLE_DP_T16_SHIFT_REG(asrreg16, Asr)
+OXLE_DP_T16_SHIFT_REG(rorreg16, Ror)
+
+OXLE_HANDLER(mvn_reg_t1) {
+  OXLE_THUMB_CONDITION(L);
+  return dp::t16Result<dp::Op::Mvn, dp::Flags::OutsideIt>(
+      L, emu__getField_mvn_reg_t1_Rd_u(instr), 0,
+      {thumbReg(L, emu__getField_mvn_reg_t1_Rm_u(instr)), emu__arm_getCond_C(L.cpu)});
+}
+
+// RSBS Rd, Rn, #0.
+OXLE_HANDLER(rsbimm16) {
+  OXLE_THUMB_CONDITION(L);
+  return dp::t16Result<dp::Op::Rsb, dp::Flags::OutsideIt>(L, emu__getField_rsbimm16_Rd_u(instr),
+                                                          thumbReg(L, emu__getField_rsbimm16_Rn_u(instr)), {0, false});
+}
+
+// ADD Rdn, Rm and MOV Rd, Rm on any registers, no flags; r15 by the Thumb PC-write rule.
+OXLE_HANDLER(add_reg_t2) {
+  OXLE_THUMB_CONDITION(L);
+  const uint32_t d = emu__getField_add_reg_t2_Rdn_u(instr);
+  const uint32_t v = thumbReg(L, d) + thumbReg(L, emu__getField_add_reg_t2_Rm_u(instr));
+  if (d == 15) return thumbPcWrite(L, v);
+  setReg(L, d, v);
+  emu__thumb_itAdvance(L.cpu);
+  return Exit::Next;
+}
+
+OXLE_HANDLER(movreg_thumb) {
+  OXLE_THUMB_CONDITION(L);
+  const uint32_t d = emu__getField_movreg_thumb_Rd_u(instr);
+  const uint32_t v = thumbReg(L, emu__getField_movreg_thumb_Rm_u(instr));
+  if (d == 15) return thumbPcWrite(L, v);
+  setReg(L, d, v);
+  emu__thumb_itAdvance(L.cpu);
+  return Exit::Next;
+}
+
+// SP-relative forms and ADR: no flags.
+#define OXLE_DP_T16_PLAIN(form, d, value) \
+  OXLE_HANDLER(form) {                    \
+    OXLE_THUMB_CONDITION(L);              \
+    setReg(L, d, value);                  \
+    emu__thumb_itAdvance(L.cpu);          \
+    return Exit::Next;                    \
+  }
+
+OXLE_DP_T16_PLAIN(add_sp_imm_t1, emu__getField_add_sp_imm_t1_Rd_u(instr),
+                  thumbReg(L, 13) + (emu__getField_add_sp_imm_t1_imm8_u(instr) << 2))
+OXLE_DP_T16_PLAIN(add_sp_imm_t2, 13, thumbReg(L, 13) + (emu__getField_add_sp_imm_t2_imm7_u(instr) << 2))
+OXLE_DP_T16_PLAIN(sub_sp_imm_t1, 13, thumbReg(L, 13) - (emu__getField_sub_sp_imm_t1_imm7_u(instr) << 2))
+OXLE_DP_T16_PLAIN(adr_t1, emu__getField_adr_t1_Rd_u(instr), dp::alignedPc(L) + (emu__getField_adr_t1_imm8_u(instr) << 2))
+
+// ================================================================ 32-bit Thumb
+
+#define OXLE_DP_T32_MODIMM(form, op, logical)                                                          \
+  OXLE_HANDLER(form) {                                                                                 \
+    return dp::t32ModImm<dp::Op::op, logical>(L, emu__getField_##form##_Rn_u(instr),                   \
+                                              emu__getField_##form##_Rd_u(instr),                      \
+                                              emu__getField_##form##_s_u(instr),                       \
+                                              emu__getField_##form##_imm12_u(instr));                  \
+  }
+// The forms without Rn (MOV, MVN) or without Rd and S (the compares).
+#define OXLE_DP_T32_MODIMM_MOVE(form, op)                                                              \
+  OXLE_HANDLER(form) {                                                                                 \
+    return dp::t32ModImm<dp::Op::op, true>(L, 0, emu__getField_##form##_Rd_u(instr),                   \
+                                           emu__getField_##form##_s_u(instr),                          \
+                                           emu__getField_##form##_imm12_u(instr));                     \
+  }
+#define OXLE_DP_T32_MODIMM_TEST(form, op, logical)                                                     \
+  OXLE_HANDLER(form) {                                                                                 \
+    return dp::t32ModImm<dp::Op::op, logical>(L, emu__getField_##form##_Rn_u(instr), 15, 1,            \
+                                              emu__getField_##form##_imm12_u(instr));                  \
+  }
+
+OXLE_DP_T32_MODIMM(andimm32_thumb, And, true)
+OXLE_DP_T32_MODIMM(bicimm32_thumb, Bic, true)
+OXLE_DP_T32_MODIMM(orrimm32_thumb, Orr, true)
+OXLE_DP_T32_MODIMM(ornimm32_thumb, Orn, true)
+OXLE_DP_T32_MODIMM(eorimm32_thumb, Eor, true)
+OXLE_DP_T32_MODIMM_MOVE(movimm32_t2, Mov)
+OXLE_DP_T32_MODIMM_MOVE(mvnimm32_t1, Mvn)
+OXLE_DP_T32_MODIMM_TEST(tstimm32_thumb, Tst, true)
+OXLE_DP_T32_MODIMM_TEST(teqimm32_thumb, Teq, true)
+OXLE_DP_T32_MODIMM(add_imm_t3, Add, false)
+OXLE_DP_T32_MODIMM(adc_imm_t1, Adc, false)
+OXLE_DP_T32_MODIMM(sbcimm32_thumb, Sbc, false)
+OXLE_DP_T32_MODIMM(sub_imm_t3, Sub, false)
+OXLE_DP_T32_MODIMM(rsbimm32_thumb, Rsb, false)
+OXLE_DP_T32_MODIMM_TEST(cmnimm32_thumb, Cmn, false)
+OXLE_DP_T32_MODIMM_TEST(cmpimm32_thumb, Cmp, false)
+
+// ADD Rd, SP, #const.
+OXLE_HANDLER(add_sp_imm_t3) {
+  return dp::t32ModImm<dp::Op::Add, false>(L, 13, emu__getField_add_sp_imm_t3_Rd_u(instr),
+                                           emu__getField_add_sp_imm_t3_s_u(instr),
+                                           emu__getField_add_sp_imm_t3_imm12_u(instr));
+}
+
+#define OXLE_DP_T32_SHIFTED(form, op, logical)                                                         \
+  OXLE_HANDLER(form) {                                                                                 \
+    return dp::t32Shifted<dp::Op::op, logical>(                                                        \
+        L, emu__getField_##form##_Rn_u(instr), emu__getField_##form##_Rd_u(instr),                     \
+        emu__getField_##form##_s_u(instr), emu__getField_##form##_type_u(instr),                       \
+        emu__getField_##form##_imm5_u(instr), emu__getField_##form##_Rm_u(instr));                     \
+  }
+#define OXLE_DP_T32_SHIFTED_TEST(form, op, logical)                                                    \
+  OXLE_HANDLER(form) {                                                                                 \
+    return dp::t32Shifted<dp::Op::op, logical>(                                                        \
+        L, emu__getField_##form##_Rn_u(instr), 15, 1, emu__getField_##form##_type_u(instr),            \
+        emu__getField_##form##_imm5_u(instr), emu__getField_##form##_Rm_u(instr));                     \
+  }
+
+OXLE_DP_T32_SHIFTED(andreg32_thumb, And, true)
+OXLE_DP_T32_SHIFTED(bic32_thumb, Bic, true)
+OXLE_DP_T32_SHIFTED(orr32_thumb, Orr, true)
+OXLE_DP_T32_SHIFTED(orn32_thumb, Orn, true)
+OXLE_DP_T32_SHIFTED(eor32_thumb, Eor, true)
+OXLE_DP_T32_SHIFTED_TEST(test32_thumb, Tst, true)
+OXLE_DP_T32_SHIFTED_TEST(teq32_thumb, Teq, true)
+OXLE_DP_T32_SHIFTED(add_reg_t3, Add, false)
+OXLE_DP_T32_SHIFTED(adc_reg_t2, Adc, false)
+OXLE_DP_T32_SHIFTED(sbc32_thumb, Sbc, false)
+OXLE_DP_T32_SHIFTED(sub32_thumb, Sub, false)
+OXLE_DP_T32_SHIFTED(rsb32_thumb, Rsb, false)
+OXLE_DP_T32_SHIFTED_TEST(cmn32_thumb, Cmn, false)
+OXLE_DP_T32_SHIFTED_TEST(cmp_t3, Cmp, false)
+
+OXLE_HANDLER(mvn_reg_t2) {
+  return dp::t32Shifted<dp::Op::Mvn, true>(L, 0, emu__getField_mvn_reg_t2_Rd_u(instr),
+                                           emu__getField_mvn_reg_t2_s_u(instr), emu__getField_mvn_reg_t2_type_u(instr),
+                                           emu__getField_mvn_reg_t2_imm5_u(instr), emu__getField_mvn_reg_t2_Rm_u(instr));
+}
+
+// LSL, LSR, ASR, ROR by immediate (MOV with a shifted register) and RRX.
+#define OXLE_DP_T32_SHIFT_IMM(form, type)                                                              \
+  OXLE_HANDLER(form) {                                                                                 \
+    return dp::t32Shifted<dp::Op::Mov, true>(L, 0, emu__getField_##form##_Rd_u(instr),                 \
+                                             emu__getField_##form##_s_u(instr), type,                  \
+                                             emu__getField_##form##_imm5_u(instr),                     \
+                                             emu__getField_##form##_Rm_u(instr));                      \
+  }
+
+OXLE_DP_T32_SHIFT_IMM(lsl32_thumb, 0)
+OXLE_DP_T32_SHIFT_IMM(lsr32_thumb, 1)
+OXLE_DP_T32_SHIFT_IMM(asr32_thumb, 2)
+OXLE_DP_T32_SHIFT_IMM(ror32_thumb, 3)
+
+OXLE_HANDLER(rrx32_thumb) {
+  return dp::t32Shifted<dp::Op::Mov, true>(L, 0, emu__getField_rrx32_thumb_Rd_u(instr),
+                                           emu__getField_rrx32_thumb_s_u(instr), 3, 0,
+                                           emu__getField_rrx32_thumb_Rm_u(instr));
+}
+
+// Shift Rn by Rm bits 7:0.
+#define OXLE_DP_T32_SHIFT_REG(form, T, S)                                                              \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_THUMB_CONDITION(L);                                                                           \
+    const dp::Operand y = dp::shiftReg<dp::Shift::T>(thumbReg(L, emu__getField_##form##_Rn_u(instr)),  \
+                                                     thumbReg(L, emu__getField_##form##_Rm_u(instr)),  \
+                                                     emu__arm_getCond_C(L.cpu));                       \
+    return dp::t32Result<dp::Op::Mov>(L, emu__getField_##form##_Rd_u(instr), S, 0, y);                 \
+  }
+
+OXLE_DP_T32_SHIFT_REG(lslreg_32_thumb, Lsl, false)
+OXLE_DP_T32_SHIFT_REG(lsrreg_32_thumb, Lsr, false)
+OXLE_DP_T32_SHIFT_REG(asrreg_32_thumb, Asr, false)
+OXLE_DP_T32_SHIFT_REG(rorreg_32_thumb, Ror, false)
+OXLE_DP_T32_SHIFT_REG(lslsreg_32_thumb, Lsl, true)
+OXLE_DP_T32_SHIFT_REG(lsrsreg_32_thumb, Lsr, true)
+OXLE_DP_T32_SHIFT_REG(asrsreg_32_thumb, Asr, true)
+OXLE_DP_T32_SHIFT_REG(rorsreg_32_thumb, Ror, true)
+
+// Plain 12-bit and 16-bit immediates, no flags.
+#define OXLE_DP_T32_PLAIN(form, value)                                     \
+  OXLE_HANDLER(form) {                                                     \
+    OXLE_THUMB_CONDITION(L);                                               \
+    return dp::t32Write(L, emu__getField_##form##_Rd_u(instr), value);     \
+  }
+
+OXLE_DP_T32_PLAIN(add_imm_t4, thumbReg(L, emu__getField_add_imm_t4_Rn_u(instr)) + emu__getField_add_imm_t4_imm12_u(instr))
+OXLE_DP_T32_PLAIN(sub_imm_t4, thumbReg(L, emu__getField_sub_imm_t4_Rn_u(instr)) - emu__getField_sub_imm_t4_imm12_u(instr))
+OXLE_DP_T32_PLAIN(addw_sp_imm_t4, thumbReg(L, 13) + emu__getField_addw_sp_imm_t4_imm12_u(instr))
+OXLE_DP_T32_PLAIN(adr_imm_t3, dp::alignedPc(L) + emu__getField_adr_imm_t3_imm12_u(instr))
+OXLE_DP_T32_PLAIN(adr_imm_t2, dp::alignedPc(L) - emu__getField_adr_imm_t2_imm12_u(instr))
+OXLE_DP_T32_PLAIN(movplainimm32_t3_thumb, emu__getField_movplainimm32_t3_thumb_imm16_u(instr))
+OXLE_DP_T32_PLAIN(movtplainimm32_thumb,
+                  (emu__getField_movtplainimm32_thumb_imm16_u(instr) << 16) |
+                      (thumbReg(L, emu__getField_movtplainimm32_thumb_Rd_u(instr)) & 0xFFFF))
+
+#undef OXLE_DP_A32_IMM
+#undef OXLE_DP_A32_IMMSH
+#undef OXLE_DP_A32_REGSH
+#undef OXLE_DP_A32_KINDS
+#undef OXLE_DP_A32_SPC
+#undef OXLE_DP_A32_OP
+#undef OXLE_DP_T16_IMM3
+#undef OXLE_DP_T16_IMM8
+#undef OXLE_DP_T16_REG3
+#undef OXLE_DP_T16_REG2
+#undef OXLE_DP_T16_TEST
+#undef OXLE_DP_T16_SHIFT_IMM
+#undef OXLE_DP_T16_SHIFT_REG
+#undef OXLE_DP_T16_PLAIN
+#undef OXLE_DP_T32_MODIMM
+#undef OXLE_DP_T32_MODIMM_MOVE
+#undef OXLE_DP_T32_MODIMM_TEST
+#undef OXLE_DP_T32_SHIFTED
+#undef OXLE_DP_T32_SHIFTED_TEST
+#undef OXLE_DP_T32_SHIFT_IMM
+#undef OXLE_DP_T32_SHIFT_REG
+#undef OXLE_DP_T32_PLAIN
+
+}  // namespace oxle::arm::loop
+
+#endif

@@ -1,0 +1,309 @@
+// Short A32 and Thumb sequences, assembled with llvm-mc, run on the processor
+// (the loop fixture's recording memory) and, where the architecture defines the
+// result, on unicorn's Cortex-R5F model in big-endian mode.
+#ifndef OXLE_TESTS_LDST_LDSTFIXTURE_H
+#define OXLE_TESTS_LDST_LDSTFIXTURE_H
+
+#include <unicorn/unicorn.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "loop/LoopFixture.h"
+
+namespace ldsttest {
+
+using looptest::Fatal;
+using looptest::FakeMemory;
+using looptest::LogLevel;
+
+constexpr uint32_t CodeAt = 0x8000;
+constexpr uint32_t DataAt = 0x10000, DataSize = 0x2000;
+constexpr uint32_t CpsrT = 1u << 5, CpsrE = 1u << 9;
+constexpr uint32_t ModeUsr = 0x10, ModeFiq = 0x11, ModeIrq = 0x12, ModeSvc = 0x13, ModeAbt = 0x17, ModeUnd = 0x1B,
+                   ModeSys = 0x1F;
+
+// One instruction as the loop sees it: a 32-bit Thumb instruction has its first
+// halfword in bits 15:0.
+struct Insn {
+  uint32_t word = 0;
+  unsigned size = 4;
+};
+
+inline bool haveLlvmMc() {
+  static const bool have = std::system("llvm-mc --version > /dev/null 2>&1") == 0;
+  return have;
+}
+
+// Assembles one instruction per line. A line "word 0x..." (A32, 32-bit Thumb with the
+// first halfword in bits 31:16) or "half 0x..." (16-bit Thumb) is taken as it stands.
+inline std::vector<Insn> assemble(const std::vector<std::string>& lines, bool thumb) {
+  std::vector<Insn> out;
+  std::string text;
+  std::vector<int> slot;  // index into out of each assembled line
+  for (const std::string& l : lines) {
+    if (l.rfind("word ", 0) == 0 || l.rfind("half ", 0) == 0) {
+      const uint32_t v = static_cast<uint32_t>(std::stoul(l.substr(5), nullptr, 0));
+      if (l[0] == 'h')
+        out.push_back({v & 0xFFFF, 2});
+      else
+        out.push_back({thumb ? (v >> 16 | v << 16) : v, 4});
+      continue;
+    }
+    slot.push_back(static_cast<int>(out.size()));
+    out.push_back({});
+    text += l + "\n";
+  }
+  if (slot.empty()) return out;
+  char in[] = "/tmp/ldst-asm-XXXXXX";
+  const int fd = mkstemp(in);
+  if (fd < 0) throw std::runtime_error("mkstemp");
+  close(fd);
+  std::ofstream(in) << text;
+  const std::string cmd = std::string("llvm-mc -show-encoding -triple=") +
+                          (thumb ? "thumbv7r-none-eabi" : "armv7r-none-eabi") + " -mattr=+vfp3,+hwdiv-arm " + in +
+                          " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  std::string result;
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) result += buf;
+  if (p) pclose(p);
+  std::remove(in);
+  std::istringstream is(result);
+  std::string line;
+  size_t k = 0;
+  while (std::getline(is, line)) {
+    const size_t at = line.find("encoding: [");
+    if (at == std::string::npos) continue;
+    std::vector<uint32_t> bytes;
+    std::istringstream bs(line.substr(at + 11));
+    std::string b;
+    while (std::getline(bs, b, ',')) bytes.push_back(static_cast<uint32_t>(std::stoul(b, nullptr, 16)));
+    if (k >= slot.size()) break;
+    Insn& insn = out[static_cast<size_t>(slot[k++])];
+    if (bytes.size() == 2) {
+      insn = {bytes[0] | bytes[1] << 8, 2};
+    } else if (bytes.size() == 4) {
+      insn = {bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24, 4};
+    } else {
+      throw std::runtime_error("unexpected encoding: " + line);
+    }
+  }
+  if (k != slot.size()) throw std::runtime_error("llvm-mc:\n" + text + result);
+  return out;
+}
+
+// ---- unicorn, big-endian (BE-32 code, big-endian data with CPSR.E = 1).
+
+class Unicorn {
+ public:
+  Unicorn() {
+    check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_ARM | UC_MODE_BIG_ENDIAN), &uc_), "open");
+    check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_R5F), "model");
+    check(uc_mem_map(uc_, CodeAt, 0x1000, UC_PROT_ALL), "map code");
+    check(uc_mem_map(uc_, DataAt, DataSize, UC_PROT_ALL), "map data");
+  }
+  ~Unicorn() { uc_close(uc_); }
+  Unicorn(const Unicorn&) = delete;
+  Unicorn& operator=(const Unicorn&) = delete;
+
+  // The code page holds zeros but for the instructions.
+  void code(const std::vector<Insn>& insns) {
+    const std::vector<uint8_t> zeros(0x1000);
+    uc_mem_write(uc_, CodeAt, zeros.data(), zeros.size());
+    std::vector<uint8_t> bytes;
+    for (const Insn& i : insns) {
+      auto half = [&](uint32_t h) {
+        bytes.push_back(static_cast<uint8_t>(h >> 8));
+        bytes.push_back(static_cast<uint8_t>(h));
+      };
+      if (i.size == 2) {
+        half(i.word);
+      } else if (thumb_) {
+        half(i.word & 0xFFFF);
+        half(i.word >> 16);
+      } else {
+        for (int s = 24; s >= 0; s -= 8) bytes.push_back(static_cast<uint8_t>(i.word >> s));
+      }
+    }
+    uc_mem_write(uc_, CodeAt, bytes.data(), bytes.size());
+    uc_ctl_remove_cache(uc_, CodeAt, CodeAt + 0x1000);
+  }
+  void data(const std::vector<uint8_t>& bytes) { uc_mem_write(uc_, DataAt, bytes.data(), bytes.size()); }
+  std::vector<uint8_t> data() {
+    std::vector<uint8_t> bytes(DataSize);
+    uc_mem_read(uc_, DataAt, bytes.data(), bytes.size());
+    return bytes;
+  }
+  // cpsr with CPSR.E set; r0 to r14 of that mode.
+  void state(uint32_t cpsr, const std::array<uint32_t, 15>& r) {
+    thumb_ = cpsr & CpsrT;
+    write(UC_ARM_REG_CPSR, cpsr | CpsrE);
+    for (int i = 0; i < 15; ++i) write(id(i), r[static_cast<size_t>(i)]);
+  }
+  // Runs n instructions from CodeAt; false when unicorn stops with an error.
+  bool run(size_t n) {
+    return uc_emu_start(uc_, CodeAt | (thumb_ ? 1 : 0), 0xFFFFFFFE, 0, n) == UC_ERR_OK;
+  }
+  uint32_t reg(int r) {
+    uint32_t v = 0;
+    uc_reg_read(uc_, id(r), &v);
+    return v;
+  }
+  uint32_t cpsr() {
+    uint32_t v = 0;
+    uc_reg_read(uc_, UC_ARM_REG_CPSR, &v);
+    return v;
+  }
+
+ private:
+  static void check(uc_err e, const char* what) {
+    if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn ") + what + ": " + uc_strerror(e));
+  }
+  void write(int reg, uint32_t v) { uc_reg_write(uc_, reg, &v); }
+  static int id(int r) {
+    return r == 13 ? UC_ARM_REG_SP : r == 14 ? UC_ARM_REG_LR : r == 15 ? UC_ARM_REG_PC : UC_ARM_REG_R0 + r;
+  }
+  uc_engine* uc_ = nullptr;
+  bool thumb_ = false;
+};
+
+// ---- The processor side.
+
+class LdstTest : public looptest::LoopFixture {
+ protected:
+  void SetUp() override {
+    LoopFixture::SetUp();
+    fill(0);
+  }
+
+  // Fills the data window with a pattern that differs for every byte.
+  void fill(uint32_t seed) {
+    pattern.resize(DataSize);
+    for (uint32_t i = 0; i < DataSize; ++i) pattern[i] = static_cast<uint8_t>(i * 37 + 11 + seed * 101 + (i >> 8));
+    for (uint32_t i = 0; i < DataSize; ++i) mem.poke8(DataAt + i, pattern[i]);
+  }
+  std::vector<uint8_t> dataBytes() {
+    std::vector<uint8_t> out(DataSize);
+    for (uint32_t i = 0; i < DataSize; ++i) out[i] = mem.peek8(DataAt + i);
+    return out;
+  }
+
+  void poke16(uint32_t addr, uint16_t v) { std::memcpy(mem.page(addr) + ((addr & 0xFFF) ^ 2), &v, 2); }
+  uint16_t peek16(uint32_t addr) {
+    uint16_t v;
+    std::memcpy(&v, mem.page(addr) + ((addr & 0xFFF) ^ 2), 2);
+    return v;
+  }
+
+  // Places the instructions at addr, in the instruction set of CPSR.T.
+  void place(const std::vector<Insn>& insns, uint32_t addr = CodeAt) {
+    for (const Insn& i : insns) {
+      if (i.size == 2) {
+        poke16(addr, static_cast<uint16_t>(i.word));
+      } else if (cpu->Cpsr & CpsrT) {
+        poke16(addr, static_cast<uint16_t>(i.word));
+        poke16(addr + 2, static_cast<uint16_t>(i.word >> 16));
+      } else {
+        mem.poke32(addr, i.word);
+      }
+      addr += i.size;
+    }
+  }
+
+  // A whole CPSR write (mode, T, E, flags) and the PC.
+  void start(uint32_t cpsr, uint32_t pc = CodeAt) {
+    emu__arm_setCpsr(cpu, cpsr);
+    cpu->GPRs[15] = pc;
+  }
+  void a32(uint32_t mode = ModeSvc, bool e = true, uint32_t flags = 0) {
+    start(flags | 0x1C0 | mode | (e ? CpsrE : 0));
+  }
+  void thumb(uint32_t mode = ModeSvc, uint32_t flags = 0) { start(flags | 0x1C0 | mode | CpsrT); }
+
+  uint32_t& r(uint32_t n) { return *cpu->CurrentRegisterMap[n]; }
+  uint32_t pc() const { return cpu->GPRs[15]; }
+  bool isThumb() const { return cpu->Cpsr & CpsrT; }
+
+  // Runs n instructions; the fatal message, or "" when the run ends normally.
+  std::string run(uint64_t n) {
+    try {
+      emulate(static_cast<uint64_t>(steps()) + n);
+    } catch (const Fatal& f) {
+      return f.what();
+    }
+    return "";
+  }
+
+  // Assembles, places and runs the lines in the current instruction set.
+  std::string exec(const std::vector<std::string>& lines) {
+    const auto insns = assemble(lines, isThumb());
+    place(insns);
+    return run(insns.size());
+  }
+
+  void setAlignmentCheck(bool on) { cpu->Sctlr = on ? (cpu->Sctlr | 2u) : (cpu->Sctlr & ~2u); }
+
+  std::vector<uint32_t> accesses(FakeMemory::Op op) const {
+    std::vector<uint32_t> out;
+    for (auto& c : mem.calls)
+      if (c.op == op) out.push_back(c.addr);
+    return out;
+  }
+
+  size_t countLogs(LogLevel level, const std::string& text) const {
+    size_t n = 0;
+    for (auto& rec : oxle::host::logRecords())
+      if (rec.level == level && rec.text.find(text) != std::string::npos) ++n;
+    return n;
+  }
+
+  // Runs the instructions from the same registers (r0 to r14 of the mode of cpsr),
+  // CPSR (with E set) and data on both sides; answers the differences, "" when none.
+  std::string againstOracle(Unicorn& uc, const std::vector<Insn>& insns, uint32_t cpsr,
+                            const std::array<uint32_t, 15>& regs, uint32_t seed = 0) {
+    fill(seed);
+    for (uint32_t a = CodeAt; a < CodeAt + 0x1000; a += 4) mem.poke32(a, 0);
+    start(cpsr | CpsrE);
+    for (uint32_t i = 0; i < 15; ++i) r(i) = regs[i];
+    place(insns);
+    mem.calls.clear();
+    const std::string fatal = run(insns.size());
+    uc.state(cpsr, regs);
+    uc.code(insns);
+    uc.data(pattern);
+    const bool ok = uc.run(insns.size());
+    std::ostringstream d;
+    d << std::hex;
+    if (!fatal.empty()) d << "ours stopped: " << fatal << "\n";
+    if (!ok) d << "the oracle stopped\n";
+    for (int i = 0; i < 16; ++i) {
+      const uint32_t ours = i == 15 ? pc() : r(static_cast<uint32_t>(i));
+      if (ours != uc.reg(i)) d << "r" << std::dec << i << std::hex << ": ours " << ours << ", oracle " << uc.reg(i) << "\n";
+    }
+    const uint32_t compared = 0xFE0FFE3F;  // flags, IT, GE, E, T, mode
+    if ((cpu->Cpsr & compared) != (uc.cpsr() & compared))
+      d << "cpsr: ours " << cpu->Cpsr << ", oracle " << uc.cpsr() << "\n";
+    const std::vector<uint8_t> ours = dataBytes(), theirs = uc.data();
+    int shown = 0;
+    for (uint32_t i = 0; i < DataSize && shown < 8; ++i)
+      if (ours[i] != theirs[i]) {
+        d << "mem " << DataAt + i << ": ours " << int{ours[i]} << ", oracle " << int{theirs[i]} << "\n";
+        ++shown;
+      }
+    return d.str();
+  }
+
+  std::vector<uint8_t> pattern;
+};
+
+}  // namespace ldsttest
+
+#endif

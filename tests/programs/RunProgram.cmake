@@ -1,0 +1,21 @@
+# Runs one test program and compares its console output and exit status.
+#   -DCOMMAND=<program|args...>  -DEXPECTED=<file>  -DSTATUS=<exit status>
+#   -DTAIL=<line the runner prints after the console text, if any>
+string(REPLACE "|" ";" COMMAND "${COMMAND}")
+execute_process(COMMAND ${COMMAND} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
+file(READ ${EXPECTED} want)
+if(DEFINED TAIL)
+  string(APPEND want "${TAIL}\n")
+endif()
+set(ok TRUE)
+if(NOT out STREQUAL want)
+  set(ok FALSE)
+  message("output differs.\n--- expected\n${want}--- got\n${out}---")
+endif()
+if(NOT rc STREQUAL STATUS)
+  set(ok FALSE)
+  message("exit status ${rc}, expected ${STATUS}")
+endif()
+if(NOT ok)
+  message(FATAL_ERROR "${err}")
+endif()
