@@ -27,7 +27,7 @@ namespace {
 using namespace diff;
 
 // Handler families whose every form must have a handler (see familyNames()).
-const std::vector<std::string> kLandedFamilies = {"multiply-media"};
+const std::vector<std::string> kLandedFamilies = {"data-processing", "branch-system", "load-store", "multiply-media"};
 
 bool haveThumbForms() {
   for (auto& f : forms())

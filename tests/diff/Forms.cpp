@@ -127,7 +127,6 @@ const std::vector<FormDesc>& forms() {
       d.value = f.value;
       d.encoding = f.encoding;
       d.ignored = f.ignored;
-      d.fieldBits = f.fieldBits;
       for (int i = 0; i < f.nexcl; ++i) d.excl.emplace_back(f.excl[i].mask, f.excl[i].value);
       for (int i = 0; i < f.nfields; ++i) {
         const cat::Field& cf = f.fields[i];

@@ -88,17 +88,24 @@ bool isShiftField(const std::string& n) {
 
 uint32_t fieldMax(const FieldDesc& f) { return f.width() >= 32 ? 0xFFFFFFFFu : (1u << f.width()) - 1; }
 
-// Fixes operand combinations that the architecture leaves UNPREDICTABLE and that no
-// register choice explains: bit-field bounds, CPS and SRS modes, IT conditions.
+// A double-precision register field: its top bit (D, N or M) comes first.
 bool isDoubleRegister(const FieldDesc& f) {
   return f.name.size() == 2 && f.name[0] == 'V' && f.ranges.size() == 2 && f.ranges[0].first == f.ranges[0].second;
 }
 
+const std::regex kMultipleFp("^(vldm|vstm|vpush|vpop).*");
+const std::regex kSystemFp("^(vmrs|vmsr)_(a1|t1)$");
+const std::regex kTwoSingles("^(VMovARMCoreTwoSinglePrec|vmov_(from|to)_arm_two_regs_t1)$");
+const std::regex kDual("^(ldrd|strd|ldrexd|strexd).*");
+
+// Fixes operand combinations that the architecture leaves UNPREDICTABLE (or the oracle
+// lacks) and that no register choice explains: register counts of the floating-point
+// unit, bit-field bounds, CPS and SRS modes, IT conditions.
 uint32_t constrain(const FormDesc& f, uint32_t w, Generator& g) {
   // The oracle has sixteen double registers (VFPv3-D16).
   for (auto& fld : f.fields)
     if (!fld.extra && isDoubleRegister(fld)) w = fld.set(w, fld.get(w) & 15);
-  if (std::regex_match(f.name, std::regex("^(vldm|vstm|vpush|vpop).*"))) {
+  if (std::regex_match(f.name, kMultipleFp)) {
     const FieldDesc *vd = f.field("Vd"), *imm8 = f.field("imm8");
     if (vd && imm8) {
       const uint32_t d = vd->get(w);
@@ -109,7 +116,7 @@ uint32_t constrain(const FormDesc& f, uint32_t w, Generator& g) {
     }
   }
   // VMRS and VMSR name FPSID, FPSCR, MVFR1, MVFR0 or FPEXC.
-  if (std::regex_match(f.name, std::regex("^(vmrs|vmsr)_(a1|t1)$")))
+  if (std::regex_match(f.name, kSystemFp))
     if (const FieldDesc* reg = f.field("reg")) {
       static const uint32_t regs[] = {0, 1, 6, 7, 8};
       w = reg->set(w, regs[g.below(5)]);
@@ -118,7 +125,7 @@ uint32_t constrain(const FormDesc& f, uint32_t w, Generator& g) {
   if (f.name == "VMovScalarARMCore")
     if (const FieldDesc* u = f.field("u")) w = u->set(w, 0);
   // Two single registers from Vm: Vm + 1 must exist.
-  if (std::regex_match(f.name, std::regex("^(VMovARMCoreTwoSinglePrec|vmov_(from|to)_arm_two_regs_t1)$")))
+  if (std::regex_match(f.name, kTwoSingles))
     if (const FieldDesc* vm = f.field("Vm"); vm && vm->get(w) == 31) w = vm->set(w, g.below(31));
 
   const FieldDesc* lsb = f.field("lsb");
@@ -150,7 +157,7 @@ uint32_t constrain(const FormDesc& f, uint32_t w, Generator& g) {
     if (const FieldDesc* mode = f.field("mode")) w = mode->set(w, kExceptionModes[g.below(5)]);
   }
   // Dual transfers name an even first register (odd ones are UNPREDICTABLE): mostly even.
-  if (f.isa == Isa::A32 && std::regex_match(f.name, std::regex("^(ldrd|strd|ldrexd|strexd).*")) && g.chance(85)) {
+  if (f.isa == Isa::A32 && std::regex_match(f.name, kDual) && g.chance(85)) {
     const FieldDesc* rt = f.field(f.name == "strexd" ? "Rm" : "Rd");
     if (rt) w = rt->set(w, rt->get(w) & ~1u);
   }
@@ -341,7 +348,7 @@ Case Generator::makeCase(std::vector<Insn> insns, const State& s) const {
   }
   // RFE loads a PSR: a valid one in every word it may read.
   for (auto& i : insns)
-    if (std::regex_match(i.form->name, std::regex("^rfe.*")))
+    if (i.form->name.rfind("rfe", 0) == 0)
       if (auto rn = i.form->fieldValue(i.word, "Rn"); rn && *rn < 15) {
         const uint32_t base = s.reg(s.mode(), static_cast<int>(*rn));
         for (int k = -2; k <= 2; ++k) {

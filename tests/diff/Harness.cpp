@@ -399,7 +399,8 @@ std::string Harness::report() const {
                   fc.rejected, fc.failed);
     o << line;
   }
-  for (auto& [mk, n] : maskTotals) o << "  masked " << mk << ": " << n << "\n";
+  for (const Mask& mk : masks())
+    if (maskTotals[mk.name]) o << "  masked " << mk.name << ": " << maskTotals[mk.name] << "\n";
   return o.str();
 }
 

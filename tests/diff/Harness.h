@@ -48,7 +48,7 @@ struct FormDesc {
   std::string name;
   Isa isa = Isa::A32;
   bool cond = false;  // A32 condition field in 31:28
-  uint32_t mask = 0, value = 0, encoding = 0, ignored = 0, fieldBits = 0;
+  uint32_t mask = 0, value = 0, encoding = 0, ignored = 0;
   std::vector<std::pair<uint32_t, uint32_t>> excl;
   std::vector<FieldDesc> fields;
   bool notImplemented = false;
@@ -130,7 +130,6 @@ struct MemAccess {
 struct Result {
   Outcome outcome = Outcome::Normal;
   std::string text;  // fatal message, exit reason, oracle error
-  int executed = 0;  // instructions started
   uint32_t r[16] = {};
   uint32_t cpsr = 0;
   uint64_t d[16] = {};
@@ -258,8 +257,6 @@ class Harness {
 
   const std::map<std::string, FamilyCounts>& counts() const { return counts_; }
   long failures() const { return failures_; }
-  // Forms with a handler, by name.
-  const std::map<std::string, bool>& enabled() const { return enabled_; }
   std::string report() const;
 
  private:

@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <regex>
 
 #include "Harness.h"
@@ -89,7 +90,13 @@ std::vector<Difference> compare(const Result& ours, const Result& oracle) {
 
 namespace {
 
-bool named(const FormDesc& f, const char* re) { return std::regex_match(f.name, std::regex(re)); }
+// Regular expressions on form names, compiled once per literal.
+bool named(const FormDesc& f, const char* re) {
+  static std::map<const char*, std::regex> compiled;
+  auto it = compiled.find(re);
+  if (it == compiled.end()) it = compiled.emplace(re, std::regex(re)).first;
+  return std::regex_match(f.name, it->second);
+}
 
 int field(const Insn& i, const char* n) {
   auto v = i.form->fieldValue(i.word, n);
@@ -190,7 +197,9 @@ bool unpredictableRegisters(const Insn& i) {
   if (f.family == "load-store") {
     const int base = rn >= 0 ? rn : named(f, "^(push|pop).*") ? 13 : -1;
     if (thumbWriteBack(i) && (base == 15 || base == rt || (rt2 >= 0 && base == rt2))) return true;
-    if (named(f, "^(ldrd|strd).*")) return rt == 13 || rt == 15 || rt2 == 13 || rt2 == 15 || (named(f, "^ldrd.*") && rt == rt2);
+    if (named(f, "^(ldrd|strd).*"))
+      return rt == 13 || rt == 15 || rt2 == 13 || rt2 == 15 || (named(f, "^ldrd.*") && rt == rt2) ||
+             (named(f, "^strd.*") && rn == 15);
     if (list >= 0) {
       const bool load = named(f, "^(ldm|pop).*");
       const bool t32 = f.isa == Isa::T32;
@@ -232,7 +241,9 @@ bool isHint(const Insn& i) {
     return true;
   if (f.isa != Isa::A32) return false;
   const uint32_t w = i.word;
-  const bool pldPli = (w >> 28) == 0xF && ((w >> 24) & 0xD) == 0x5 && ((w >> 20) & 1);
+  // PLD, PLDW (immediate, register) and PLI (immediate, register): no forms here.
+  const bool pldPli = (w >> 28) == 0xF && ((w & 0x0F300000u) == 0x05100000u || (w & 0x0F300010u) == 0x07100000u ||
+                                           (w & 0x0F700000u) == 0x04500000u || (w & 0x0F700010u) == 0x06500000u);
   const bool bxj = (w >> 28) != 0xF && (w & 0x0FF000F0u) == 0x01200020u;
   return pldPli || bxj;
 }
@@ -313,8 +324,14 @@ const std::vector<Rule>& rules() {
        }},
       {{"invalid-mode", "CPS or MSR to an invalid mode (fatal here)"},
        [](const MaskContext& m) {
-         return m.ours.outcome == Outcome::Fatal && m.ours.text.find("invalid") != std::string::npos &&
-                m.ours.text.find("mode") != std::string::npos;
+         if (m.ours.outcome == Outcome::Fatal && m.ours.text.find("invalid") != std::string::npos &&
+             m.ours.text.find("mode") != std::string::npos)
+           return true;
+         // Monitor and Hyp mode, which this profile does not have, are rows of this
+         // processor's register map.
+         const uint32_t mode = m.ours.cpsr & 0x1F;
+         return m.ours.outcome == Outcome::Normal && (mode == 0x16 || mode == 0x1A) &&
+                anyInsn(m, [](const Insn& i) { return named(*i.form, "^(cps|MsrImm|MsrReg|cps_t.*|msr.*)$"); });
        }},
       {{"misaligned", "misaligned accesses and alignment aborts"},
        [](const MaskContext& m) {

@@ -67,7 +67,9 @@ Oracle::Oracle() : impl_(std::make_unique<Impl>()) {
   o.check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_ARM | UC_MODE_BIG_ENDIAN), &o.uc), "open");
   o.check(uc_ctl_set_cpu_model(o.uc, UC_CPU_ARM_CORTEX_R5F), "cpu model");
   o.check(uc_mem_map(o.uc, CodeBase, CodeSize, UC_PROT_ALL), "map code");
-  o.check(uc_mem_map(o.uc, DataBase, DataSize, UC_PROT_ALL), "map data");
+  // Data does not execute: the oracle may run one instruction past a branch into
+  // executable memory; a branch into data ends in a fetch fault.
+  o.check(uc_mem_map(o.uc, DataBase, DataSize, UC_PROT_READ | UC_PROT_WRITE), "map data");
   uc_hook h;
   o.check(uc_hook_add(o.uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onCode), &o, 1, 0), "code hook");
   o.check(uc_hook_add(o.uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Impl::onMemory), &o, 1,
@@ -123,7 +125,6 @@ Result Oracle::run(const Case& c, bool raw) {
     ++next;
   }
   if (!res.pcs.empty() && res.pcs.back() == end) res.pcs.pop_back();
-  res.executed = static_cast<int>(res.pcs.size());
   // The last instruction started (a branch away from the case).
   const bool lastStarted = !res.pcs.empty() && res.pcs.back() == line[n - 1];
 
@@ -147,7 +148,8 @@ Result Oracle::run(const Case& c, bool raw) {
       res.outcome = Outcome::Undefined;
       break;
     case UC_ERR_FETCH_UNMAPPED:
-      // A branch out of the mapped code as the last instruction ends the case normally.
+    case UC_ERR_FETCH_PROT:
+      // A branch out of the executable code as the last instruction ends the case normally.
       res.outcome = lastStarted ? Outcome::Normal : Outcome::Reject;
       break;
     case UC_ERR_EXCEPTION:
@@ -158,6 +160,10 @@ Result Oracle::run(const Case& c, bool raw) {
       break;
   }
   if (!straight) res.outcome = Outcome::Reject;
+  // A store into the case's own instructions: what runs next is UNPREDICTABLE without a
+  // context synchronisation (the oracle runs what it translated before).
+  for (auto& a : res.accesses)
+    if (a.write && a.addr < end && a.addr + static_cast<uint32_t>(a.size) > c.in.pc) res.outcome = Outcome::Reject;
   if (res.outcome != Outcome::Normal) {
     res.text = uc_strerror(err);
     if (o.intno >= 0) res.text += " (interrupt " + std::to_string(o.intno) + ")";

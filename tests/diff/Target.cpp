@@ -184,10 +184,11 @@ Result Target::run(const Case& c) {
   QuietStderr quiet;
   try {
     for (size_t k = 0; k < c.insns.size(); ++k) {
-      ++res.executed;
+      const int64_t before = t.cpu->Super.Cycles;
       const oxle_CpuExitReason why = t.core->step(t.obj, 1);
       const uint32_t pc = t.cpu->GPRs[15];
-      if (pc - VectorBase < 0x20) {
+      // Exception entry costs four cycles, an instruction one (the RAM adds none).
+      if (pc - VectorBase < 0x20 && t.cpu->Super.Cycles - before == 4) {
         switch (pc - VectorBase) {
           case 0x04: res.outcome = Outcome::Undefined; break;
           case 0x08: res.outcome = Outcome::Svc; break;

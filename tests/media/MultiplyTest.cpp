@@ -45,11 +45,11 @@ TEST_F(Multiply, FlagsAndWrap) {
       {"smlal carry out of bit 63 lost", 0xE0E10392, false, 0xFFFFFFFF, 0xFFFFFFFF, 1, 1, 0, 0, 0, 0},
       {"umlals wraps to zero", 0xE0B10392, false, 0xFFFFFFFF, 0xFFFFFFFF, 1, 1, N, 0, 0, Z},
       // UMAAL r0 (RdLo, the A32 Ra field), r1 (RdHi, the A32 Rd field).
-      {"umaal all ones", 0xE0410392, false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF,
-       0xFFFFFFFF, 0},
+      {"umaal all ones", 0xE0410392, false, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+       0},
       {"umaal fields", 0xE0410392, false, 1, 2, 3, 4, 0, 15, 0, 0},
-      {"umaal.t all ones", 0x0163FBE2, true, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF,
-       0xFFFFFFFF, 0},
+      {"umaal.t all ones", 0x0163FBE2, true, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFFFFFFFF, 0xFFFFFFFF,
+       0},
       {"smlal.t wrap", 0x0103FBC2, true, 0xFFFFFFFF, 0xFFFFFFFF, 1, 1, 0, 0, 0, 0},
       {"mul.w", 0xF002FB01, true, 0, 0x10001, 0x10001, 0, Z, 0x20001, 0x10001, Z},
       // 16-bit MULS r0, r1, r0 outside an IT block sets N and Z.
@@ -62,8 +62,7 @@ TEST_F(Multiply, FlagsAndWrap) {
       {"smmulr.t rounds", 0xF012FB51, true, 0, 0x10000, 0x8000, 0, 0, 1, 0x10000, 0},
       {"smmls", 0xE75032D1, false, 0, 0x80000000, 0x80000000, 0, 0, 0xC0000000, 0x80000000, 0},
       {"smmlar", 0xE7503231, false, 0, 0x10000, 0x8000, 1, 0, 2, 0x10000, 0},
-      {"smlaldx", 0xE7410332, false, 0xFFFFFFFF, 0x7FFFFFFF, 0x80007FFF, 0x80007FFF, 0, 0x8000FFFF, 0x7FFFFFFF,
-       0},
+      {"smlaldx", 0xE7410332, false, 0xFFFFFFFF, 0x7FFFFFFF, 0x80007FFF, 0x80007FFF, 0, 0x8000FFFF, 0x7FFFFFFF, 0},
   };
   for (const Case& c : cases) check(c);
 }
@@ -88,8 +87,7 @@ TEST_F(Multiply, QFlag) {
       // SMLAD r0, r1, r2, r3: the exact sum decides, not the intermediate one.
       {"smlad just inside", 0xE7003211, false, 0, 0x80008000, 0x80008000, 0xFFFFFFFF, 0, 0x7FFFFFFF, 0x80008000, 0},
       {"smlad just outside", 0xE7003211, false, 0, 0x80008000, 0x80008000, 0, 0, 0x80000000, 0x80008000, Q},
-      {"smlad.t just inside", 0x3002FB21, true, 0, 0x80008000, 0x80008000, 0xFFFFFFFF, 0, 0x7FFFFFFF, 0x80008000,
-       0},
+      {"smlad.t just inside", 0x3002FB21, true, 0, 0x80008000, 0x80008000, 0xFFFFFFFF, 0, 0x7FFFFFFF, 0x80008000, 0},
       {"smlad.t just outside", 0x3002FB21, true, 0, 0x80008000, 0x80008000, 0, 0, 0x80000000, 0x80008000, Q},
       {"smlsd", 0xE7003251, false, 0, 0x8000, 0x8000, 0x40000000, 0, 0x80000000, 0x8000, Q},
       {"smusdx never saturates", 0xE700F271, false, 0, 0x80008000, 0x80007FFF, 0, 0, 0x7FFF8000, 0x80008000, 0},

@@ -62,12 +62,22 @@ Lanes model(Prefix p, Op o, uint32_t n, uint32_t m) {
     int64_t out = x;
     bool ge = false;
     switch (p) {
-      case S: ge = x >= 0; break;
-      case U: ge = add ? x >= size : x >= 0; break;
-      case Q: out = std::clamp(x, -half, half - 1); break;
-      case UQ: out = std::clamp(x, int64_t{0}, size - 1); break;
+      case S:
+        ge = x >= 0;
+        break;
+      case U:
+        ge = add ? x >= size : x >= 0;
+        break;
+      case Q:
+        out = std::clamp(x, -half, half - 1);
+        break;
+      case UQ:
+        out = std::clamp(x, int64_t{0}, size - 1);
+        break;
       case SH:
-      case UH: out = x >= 0 ? x / 2 : -((1 - x) / 2); break;  // floor
+      case UH:
+        out = x >= 0 ? x / 2 : -((1 - x) / 2);  // floor
+        break;
     }
     r.value |= static_cast<uint32_t>(out & (size - 1)) << (i * w);
     if (ge) r.ge |= bytes ? 1u << i : 3u << (2 * i);

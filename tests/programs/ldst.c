@@ -71,11 +71,16 @@ static int register_offsets(void) {
     good &= x == words[16 - i] && y == words[i] && z == words[16 - i] && s == words[i];
 #endif
   }
-  /* Post-indexed by a register, and stores through scaled offsets. */
+  /* Post-indexed by a register (A32) or an immediate, and stores through scaled offsets. */
   const uint32_t *p = words;
   uint32_t step = 8, acc = 0, v;
+  (void)step;
   for (int i = 0; i < N / 2; ++i) {
+#ifdef __thumb__
+    __asm__ volatile("ldr %0, [%1], #8" : "=r"(v), "+r"(p) : : "memory");
+#else
     __asm__ volatile("ldr %0, [%1], %2" : "=r"(v), "+r"(p) : "r"(step) : "memory");
+#endif
     acc = mix(acc, v);
   }
   uint32_t ref = 0;

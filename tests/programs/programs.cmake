@@ -6,7 +6,7 @@
 #   program-uc.<name>.<variant>  runs the same image on unicorn (oxle-uc-run), which
 #                                confirms the expected output independently
 # A program runs on the runner once every handler family it needs is listed here:
-set(OXLE_LANDED_FAMILIES "")  # data-processing branch-system load-store multiply-media vfp
+set(OXLE_LANDED_FAMILIES data-processing branch-system load-store multiply-media)  # and later: vfp
 
 find_program(ARM_EABI_GCC arm-none-eabi-gcc)
 find_program(ARM_EABI_LD arm-none-eabi-ld)
@@ -29,6 +29,7 @@ set(PROG_FLOAT_hard -mfloat-abi=hard -mfpu=vfpv3-d16)
 # name  float-abi  irq-cycle (0: none)  families it needs
 set(PROGRAMS
   "strings|soft|0|data-processing branch-system load-store"
+  "ldst|soft|0|data-processing branch-system load-store"
   "sort|soft|0|data-processing branch-system load-store multiply-media"
   "crc|soft|0|data-processing branch-system load-store multiply-media"
   "fsm|soft|0|data-processing branch-system load-store multiply-media"

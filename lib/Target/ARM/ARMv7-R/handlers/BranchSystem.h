@@ -145,7 +145,7 @@ template <bool PanicOnRefusal>
   if (!coprocAccepted<true>(L, cp, instr)) return raise(L, TrapUndefined);
   const uint32_t v = emu__arm_coprocGetOneWord(L.cpu, cp, instr);
   if (t == 15)
-    emu__arm_setCpsr_icc_bits(L.cpu, v >> 28);
+    emu__arm_setCpsr_icc(L.cpu, (v >> 31) & 1, (v >> 30) & 1, (v >> 29) & 1, (v >> 28) & 1);
   else
     setReg(L, t, v);
   return Exit::Next;

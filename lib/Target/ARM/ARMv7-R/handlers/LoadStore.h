@@ -406,16 +406,15 @@ OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_DUAL_IMM8, strdimm, , false)
 OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_DUAL_REG, ldrdreg, , true)
 OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_DUAL_REG, strdreg, , false)
 
-#define OXLE_LDST_A32_LITERAL(form, word, puw)                                                           \
+#define OXLE_LDST_A32_LITERAL(form, word, add)                                                           \
   OXLE_HANDLER(form) {                                                                                  \
     OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
-    return ldst::a32Literal<word, ((puw) & ldst::U) != 0>(L, OXLE_LDST_FIELD(form, Rt),                 \
-                                                           OXLE_LDST_FIELD(form, imm12));               \
+    return ldst::a32Literal<word, add>(L, OXLE_LDST_FIELD(form, Rt), OXLE_LDST_FIELD(form, imm12));     \
   }
-OXLE_LDST_A32_LITERAL(ldlit_add_a32, true, ldst::U)
-OXLE_LDST_A32_LITERAL(ldlit_sub_a32, true, 0)
-OXLE_LDST_A32_LITERAL(ldrblit_add_a32, false, ldst::U)
-OXLE_LDST_A32_LITERAL(ldrblit_sub_a32, false, 0)
+OXLE_LDST_A32_LITERAL(ldlit_add_a32, true, true)
+OXLE_LDST_A32_LITERAL(ldlit_sub_a32, true, false)
+OXLE_LDST_A32_LITERAL(ldrblit_add_a32, false, true)
+OXLE_LDST_A32_LITERAL(ldrblit_sub_a32, false, false)
 
 #define OXLE_LDST_A32_LOAD_EXCLUSIVE(form, size)                                                         \
   OXLE_HANDLER(form) {                                                                                  \

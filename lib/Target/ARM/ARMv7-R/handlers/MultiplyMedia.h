@@ -148,9 +148,13 @@ struct SmlalXY {
 };
 // Dual products p1 = n.B * m.B, p2 = n.T * m.T; X exchanges the halves of m.
 template <bool X>
-[[gnu::always_inline]] constexpr int64_t p1(uint32_t n, uint32_t m) { return half(n, false) * half(m, X); }
+[[gnu::always_inline]] constexpr int64_t p1(uint32_t n, uint32_t m) {
+  return half(n, false) * half(m, X);
+}
 template <bool X>
-[[gnu::always_inline]] constexpr int64_t p2(uint32_t n, uint32_t m) { return half(n, true) * half(m, !X); }
+[[gnu::always_inline]] constexpr int64_t p2(uint32_t n, uint32_t m) {
+  return half(n, true) * half(m, !X);
+}
 
 template <bool X, bool Sub>
 struct SmlalD {
@@ -248,7 +252,7 @@ enum class Pop { Add16, Asx, Sax, Sub16, Add8, Sub8 };
 template <Pre P, Pop O>
 struct Parallel {
   static constexpr bool bytes = O == Pop::Add8 || O == Pop::Sub8;
-  static constexpr int w = bytes ? 8 : 16, lanes = bytes ? 4 : 2;
+  static constexpr int w = bytes ? 8 : 16;
   static constexpr uint32_t laneMask = (1u << w) - 1;
   static constexpr bool sign = P == Pre::S || P == Pre::Q || P == Pre::SH;
 
@@ -258,39 +262,33 @@ struct Parallel {
     return bytes ? static_cast<int8_t>(x) : static_cast<int16_t>(x);
   }
 
-  static Res f(cpu_t*, uint32_t n, uint32_t m, uint32_t) {
-    uint32_t v = 0;
-    int ge = 0;
-    for (int i = 0; i < lanes; ++i) {
-      const bool cross = O == Pop::Asx || O == Pop::Sax;
-      const bool add = O == Pop::Add16 || O == Pop::Add8 || (O == Pop::Asx && i == 1) || (O == Pop::Sax && i == 0);
-      const int32_t a = lane(n, i), b = lane(m, cross ? 1 - i : i);
-      const int32_t r = add ? a + b : a - b;  // exact: 17 bits and a sign at most
-      uint32_t out;
-      bool g = false;
-      switch (P) {
-        case Pre::S:
-          out = static_cast<uint32_t>(r);
-          g = r >= 0;
-          break;
-        case Pre::U:
-          out = static_cast<uint32_t>(r);
-          g = add ? r > static_cast<int32_t>(laneMask) : r >= 0;
-          break;
-        case Pre::Q:
-          out = static_cast<uint32_t>(bytes ? emu__arm_signedSatQ8(r) : emu__arm_signedSatQ16(r));
-          break;
-        case Pre::UQ:
-          out = static_cast<uint32_t>(bytes ? emu__arm_unsignedSatQ8(r) : emu__arm_unsignedSatQ16(r));
-          break;
-        default:  // SH, UH: the exact result halved
-          out = static_cast<uint32_t>(r >> 1);
-          break;
-      }
-      v |= (out & laneMask) << (i * w);
-      ge |= bytes ? int{g} << i : (g ? 3 : 0) << (2 * i);
+  // Lane i of the result, in place; its GE bits are added to ge.
+  [[gnu::always_inline]] static uint32_t step(uint32_t n, uint32_t m, int i, uint32_t& ge) {
+    const bool cross = O == Pop::Asx || O == Pop::Sax;
+    const bool add = O == Pop::Add16 || O == Pop::Add8 || (O == Pop::Asx && i == 1) || (O == Pop::Sax && i == 0);
+    const int32_t a = lane(n, i), b = lane(m, cross ? 1 - i : i);
+    const int32_t r = add ? a + b : a - b;  // exact: one bit more than the lane, and a sign
+    uint32_t out;
+    if constexpr (P == Pre::S || P == Pre::U) {
+      out = static_cast<uint32_t>(r);
+      const bool g = P == Pre::U && add ? r > static_cast<int32_t>(laneMask) : r >= 0;
+      ge |= (bytes ? uint32_t{g} : uint32_t{g} * 3) << (bytes ? i : 2 * i);
+    } else if constexpr (P == Pre::Q) {
+      out = static_cast<uint32_t>(bytes ? emu__arm_signedSatQ8(r) : emu__arm_signedSatQ16(r));
+    } else if constexpr (P == Pre::UQ) {
+      out = static_cast<uint32_t>(bytes ? emu__arm_unsignedSatQ8(r) : emu__arm_unsignedSatQ16(r));
+    } else {  // SH, UH: the exact result halved
+      out = static_cast<uint32_t>(r >> 1);
     }
-    return {v, false, P == Pre::S || P == Pre::U ? ge : -1};
+    return (out & laneMask) << (i * w);
+  }
+
+  // Written out lane by lane: no loop for the compiler to unroll in the interpreter.
+  [[gnu::always_inline]] static Res f(cpu_t*, uint32_t n, uint32_t m, uint32_t) {
+    uint32_t ge = 0;
+    uint32_t v = step(n, m, 0, ge) | step(n, m, 1, ge);
+    if constexpr (bytes) v |= step(n, m, 2, ge) | step(n, m, 3, ge);
+    return {v, false, P == Pre::S || P == Pre::U ? static_cast<int>(ge) : -1};
   }
 };
 
@@ -326,14 +324,19 @@ enum class Ext { SB, SH, UB, UH, SB16, UB16 };
 template <Ext E>
 [[gnu::always_inline]] constexpr uint32_t extend(uint32_t v) {
   switch (E) {
-    case Ext::SB: return static_cast<uint32_t>(static_cast<int8_t>(v));
-    case Ext::SH: return static_cast<uint32_t>(static_cast<int16_t>(v));
-    case Ext::UB: return v & 0xFFu;
-    case Ext::UH: return v & 0xFFFFu;
+    case Ext::SB:
+      return static_cast<uint32_t>(static_cast<int8_t>(v));
+    case Ext::SH:
+      return static_cast<uint32_t>(static_cast<int16_t>(v));
+    case Ext::UB:
+      return v & 0xFFu;
+    case Ext::UH:
+      return v & 0xFFFFu;
     case Ext::SB16:
       return (static_cast<uint32_t>(static_cast<int8_t>(v)) & 0xFFFFu) |
              static_cast<uint32_t>(static_cast<int8_t>(v >> 16)) << 16;
-    case Ext::UB16: return v & 0x00FF00FFu;
+    case Ext::UB16:
+      return v & 0x00FF00FFu;
   }
   return v;
 }
@@ -363,20 +366,20 @@ template <Set S>
 
 struct Sel {
   static Res f(cpu_t* cpu, uint32_t n, uint32_t m, uint32_t) {
-    uint32_t v = 0;
-    for (uint8_t i = 0; i < 4; ++i) v |= (emu__arm_getCpsr_ge(cpu, i) ? n : m) & (0xFFu << (8 * i));
-    return {v};
+    const uint32_t mask = (emu__arm_getCpsr_ge(cpu, 0) ? 0xFFu : 0u) | (emu__arm_getCpsr_ge(cpu, 1) ? 0xFF00u : 0u) |
+                          (emu__arm_getCpsr_ge(cpu, 2) ? 0xFF0000u : 0u) |
+                          (emu__arm_getCpsr_ge(cpu, 3) ? 0xFF000000u : 0u);
+    return {(n & mask) | (m & ~mask)};
   }
 };
 
 struct Usad {
+  [[gnu::always_inline]] static uint32_t absDiff(uint32_t n, uint32_t m, int i) {
+    const int32_t x = static_cast<int32_t>((n >> i) & 0xFFu) - static_cast<int32_t>((m >> i) & 0xFFu);
+    return static_cast<uint32_t>(x < 0 ? -x : x);
+  }
   static Res f(cpu_t*, uint32_t n, uint32_t m, uint32_t a) {
-    uint32_t s = a;
-    for (int i = 0; i < 32; i += 8) {
-      const int32_t x = static_cast<int32_t>((n >> i) & 0xFFu) - static_cast<int32_t>((m >> i) & 0xFFu);
-      s += static_cast<uint32_t>(x < 0 ? -x : x);
-    }
-    return {s};
+    return {a + absDiff(n, m, 0) + absDiff(n, m, 8) + absDiff(n, m, 16) + absDiff(n, m, 24)};
   }
 };
 
@@ -409,7 +412,8 @@ template <Set S, bool Signed>
   if constexpr (S == Set::Thumb)
     if (lsb + widthm1 > 31) return done<S>(L);
   const uint32_t up = (get<S>(L, n) >> lsb) << (31 - widthm1);
-  return put<S>(L, d, {Signed ? static_cast<uint32_t>(static_cast<int32_t>(up) >> (31 - widthm1)) : up >> (31 - widthm1)});
+  return put<S>(L, d,
+                {Signed ? static_cast<uint32_t>(static_cast<int32_t>(up) >> (31 - widthm1)) : up >> (31 - widthm1)});
 }
 
 // ---- Count leading zeros and reversals: f(Rm).
@@ -436,105 +440,103 @@ struct RevSh {
 
 }  // namespace oxle::arm::loop::mm
 
-
 // ---- The forms.
 
 #define OXLE_MM_F(form, field) emu__getField_##form##_##field##_u(instr)
 #define OXLE_MM_COND(form) OXLE_A32_CONDITION(L, OXLE_MM_F(form, cond))
 
 // Rd = op(Rn, Rm) and Rd = op(Rn, Rm, Ra): one A32 and one Thumb form.
-#define OXLE_MM_DNM(a32, t32, ...)                                                                         \
-  OXLE_HANDLER(a32) {                                                                                      \
-    OXLE_MM_COND(a32);                                                                                     \
-    return mm::dnm<mm::A32, mm::__VA_ARGS__>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm)); \
-  }                                                                                                        \
-  OXLE_HANDLER(t32) {                                                                                      \
-    OXLE_THUMB_CONDITION(L);                                                                               \
+#define OXLE_MM_DNM(a32, t32, ...)                                                                             \
+  OXLE_HANDLER(a32) {                                                                                          \
+    OXLE_MM_COND(a32);                                                                                         \
+    return mm::dnm<mm::A32, mm::__VA_ARGS__>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm));   \
+  }                                                                                                            \
+  OXLE_HANDLER(t32) {                                                                                          \
+    OXLE_THUMB_CONDITION(L);                                                                                   \
     return mm::dnm<mm::Thumb, mm::__VA_ARGS__>(L, OXLE_MM_F(t32, Rd), OXLE_MM_F(t32, Rn), OXLE_MM_F(t32, Rm)); \
   }
-#define OXLE_MM_DNMA(a32, t32, ...)                                                                         \
-  OXLE_HANDLER(a32) {                                                                                       \
-    OXLE_MM_COND(a32);                                                                                      \
-    return mm::dnma<mm::A32, mm::__VA_ARGS__>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm),  \
-                                              OXLE_MM_F(a32, Ra));                                          \
-  }                                                                                                         \
-  OXLE_HANDLER(t32) {                                                                                       \
-    OXLE_THUMB_CONDITION(L);                                                                                \
+#define OXLE_MM_DNMA(a32, t32, ...)                                                                            \
+  OXLE_HANDLER(a32) {                                                                                          \
+    OXLE_MM_COND(a32);                                                                                         \
+    return mm::dnma<mm::A32, mm::__VA_ARGS__>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm),   \
+                                              OXLE_MM_F(a32, Ra));                                             \
+  }                                                                                                            \
+  OXLE_HANDLER(t32) {                                                                                          \
+    OXLE_THUMB_CONDITION(L);                                                                                   \
     return mm::dnma<mm::Thumb, mm::__VA_ARGS__>(L, OXLE_MM_F(t32, Rd), OXLE_MM_F(t32, Rn), OXLE_MM_F(t32, Rm), \
-                                                OXLE_MM_F(t32, Ra));                                        \
+                                                OXLE_MM_F(t32, Ra));                                           \
   }
 #define OXLE_MM_PAR(a32, t32, P, O) OXLE_MM_DNM(a32, t32, Parallel<mm::Pre::P, mm::Pop::O>)
 
 // RdHi:RdLo = op(Rn, Rm, RdHi:RdLo); HI and LO name the destination fields.
-#define OXLE_MM_LONG_A32(form, HI, LO, FLAGS, ...)                                                        \
-  OXLE_HANDLER(form) {                                                                                    \
-    OXLE_MM_COND(form);                                                                                   \
-    return mm::dlong<mm::A32, FLAGS, mm::__VA_ARGS__>(L, OXLE_MM_F(form, HI), OXLE_MM_F(form, LO),        \
-                                                      OXLE_MM_F(form, Rn), OXLE_MM_F(form, Rm));          \
+#define OXLE_MM_LONG_A32(form, HI, LO, FLAGS, ...)                                                 \
+  OXLE_HANDLER(form) {                                                                             \
+    OXLE_MM_COND(form);                                                                            \
+    return mm::dlong<mm::A32, FLAGS, mm::__VA_ARGS__>(L, OXLE_MM_F(form, HI), OXLE_MM_F(form, LO), \
+                                                      OXLE_MM_F(form, Rn), OXLE_MM_F(form, Rm));   \
   }
-#define OXLE_MM_LONG_T(form, ...)                                                                         \
-  OXLE_HANDLER(form) {                                                                                    \
-    OXLE_THUMB_CONDITION(L);                                                                              \
-    return mm::dlong<mm::Thumb, false, mm::__VA_ARGS__>(L, OXLE_MM_F(form, RdHi), OXLE_MM_F(form, RdLo),  \
-                                                        OXLE_MM_F(form, Rn), OXLE_MM_F(form, Rm));        \
+#define OXLE_MM_LONG_T(form, ...)                                                                        \
+  OXLE_HANDLER(form) {                                                                                   \
+    OXLE_THUMB_CONDITION(L);                                                                             \
+    return mm::dlong<mm::Thumb, false, mm::__VA_ARGS__>(L, OXLE_MM_F(form, RdHi), OXLE_MM_F(form, RdLo), \
+                                                        OXLE_MM_F(form, Rn), OXLE_MM_F(form, Rm));       \
   }
 #define OXLE_MM_LONG(a32, t32, ...) \
   OXLE_MM_LONG_A32(a32, RdHi, RdLo, false, __VA_ARGS__) OXLE_MM_LONG_T(t32, __VA_ARGS__)
 
 // 32-bit multiplies; A is the accumulator register (unused without accumulation).
-#define OXLE_MM_MUL_A32(form, ACC, NZ, A)                                                                    \
-  OXLE_HANDLER(form) {                                                                                       \
-    OXLE_MM_COND(form);                                                                                      \
-    return mm::mul32<mm::A32, mm::Acc::ACC, mm::Nz::NZ>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rn),         \
-                                                        OXLE_MM_F(form, Rm), A);                             \
+#define OXLE_MM_MUL_A32(form, ACC, NZ, A)                                                            \
+  OXLE_HANDLER(form) {                                                                               \
+    OXLE_MM_COND(form);                                                                              \
+    return mm::mul32<mm::A32, mm::Acc::ACC, mm::Nz::NZ>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rn), \
+                                                        OXLE_MM_F(form, Rm), A);                     \
   }
-#define OXLE_MM_MUL_T(form, ACC, A)                                                                          \
-  OXLE_HANDLER(form) {                                                                                       \
-    OXLE_THUMB_CONDITION(L);                                                                                 \
-    return mm::mul32<mm::Thumb, mm::Acc::ACC, mm::Nz::None>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rn),     \
-                                                            OXLE_MM_F(form, Rm), A);                         \
+#define OXLE_MM_MUL_T(form, ACC, A)                                                                      \
+  OXLE_HANDLER(form) {                                                                                   \
+    OXLE_THUMB_CONDITION(L);                                                                             \
+    return mm::mul32<mm::Thumb, mm::Acc::ACC, mm::Nz::None>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rn), \
+                                                            OXLE_MM_F(form, Rm), A);                     \
   }
 
 // Rd = op(Rm).
-#define OXLE_MM_DM_A32(form, OP)                                                        \
-  OXLE_HANDLER(form) {                                                                  \
-    OXLE_MM_COND(form);                                                                 \
-    return mm::dm<mm::A32, mm::OP>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rm));        \
+#define OXLE_MM_DM_A32(form, OP)                                                 \
+  OXLE_HANDLER(form) {                                                           \
+    OXLE_MM_COND(form);                                                          \
+    return mm::dm<mm::A32, mm::OP>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rm)); \
   }
-#define OXLE_MM_DM_T(form, OP)                                                          \
-  OXLE_HANDLER(form) {                                                                  \
-    OXLE_THUMB_CONDITION(L);                                                            \
-    return mm::dm<mm::Thumb, mm::OP>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rm));      \
+#define OXLE_MM_DM_T(form, OP)                                                     \
+  OXLE_HANDLER(form) {                                                             \
+    OXLE_THUMB_CONDITION(L);                                                       \
+    return mm::dm<mm::Thumb, mm::OP>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rm)); \
   }
 
 // Extension, with (XTA) or without (XT) the addition of Rn.
-#define OXLE_MM_XT_(a32, t32, E, ADD, N_A32, N_T32)                                                        \
-  OXLE_HANDLER(a32) {                                                                                      \
-    OXLE_MM_COND(a32);                                                                                     \
-    return mm::xt<mm::A32, mm::Ext::E, ADD>(L, OXLE_MM_F(a32, Rd), N_A32, OXLE_MM_F(a32, Rm),              \
-                                            OXLE_MM_F(a32, rotate_xtab));                                  \
-  }                                                                                                        \
-  OXLE_HANDLER(t32) {                                                                                      \
-    OXLE_THUMB_CONDITION(L);                                                                               \
-    return mm::xt<mm::Thumb, mm::Ext::E, ADD>(L, OXLE_MM_F(t32, Rd), N_T32, OXLE_MM_F(t32, Rm),            \
-                                              OXLE_MM_F(t32, rotate));                                     \
+#define OXLE_MM_XT_(a32, t32, E, ADD, N_A32, N_T32)                                             \
+  OXLE_HANDLER(a32) {                                                                           \
+    OXLE_MM_COND(a32);                                                                          \
+    return mm::xt<mm::A32, mm::Ext::E, ADD>(L, OXLE_MM_F(a32, Rd), N_A32, OXLE_MM_F(a32, Rm),   \
+                                            OXLE_MM_F(a32, rotate_xtab));                       \
+  }                                                                                             \
+  OXLE_HANDLER(t32) {                                                                           \
+    OXLE_THUMB_CONDITION(L);                                                                    \
+    return mm::xt<mm::Thumb, mm::Ext::E, ADD>(L, OXLE_MM_F(t32, Rd), N_T32, OXLE_MM_F(t32, Rm), \
+                                              OXLE_MM_F(t32, rotate));                          \
   }
 #define OXLE_MM_XT(a32, t32, E) OXLE_MM_XT_(a32, t32, E, false, 0, 0)
 #define OXLE_MM_XTA(a32, t32, E) OXLE_MM_XT_(a32, t32, E, true, OXLE_MM_F(a32, Rn), OXLE_MM_F(t32, Rn))
-#define OXLE_MM_XT16(form, E)                                                                              \
-  OXLE_HANDLER(form) {                                                                                     \
-    OXLE_THUMB_CONDITION(L);                                                                               \
-    return mm::xt<mm::Thumb, mm::Ext::E, false>(L, OXLE_MM_F(form, Rd), 0, OXLE_MM_F(form, Rm), 0);        \
+#define OXLE_MM_XT16(form, E)                                                                       \
+  OXLE_HANDLER(form) {                                                                              \
+    OXLE_THUMB_CONDITION(L);                                                                        \
+    return mm::xt<mm::Thumb, mm::Ext::E, false>(L, OXLE_MM_F(form, Rd), 0, OXLE_MM_F(form, Rm), 0); \
   }
 
 // SSAT and USAT: A32 shifts inline (sh 1 with imm5 0 is ASR #32), Thumb through the shifter.
-#define OXLE_MM_SAT_A32(form, SIGNED)                                                                      \
-  OXLE_HANDLER(form) {                                                                                     \
-    OXLE_MM_COND(form);                                                                                    \
-    const uint32_t n = armReg(L, OXLE_MM_F(form, Rn_ssat)), amount = OXLE_MM_F(form, imm5_ssat);           \
-    const uint32_t op = OXLE_MM_F(form, sh) ? emu__arm_asr_imm(static_cast<int32_t>(n), amount) : n << amount; \
-    return mm::saturate<mm::A32, SIGNED>(L, OXLE_MM_F(form, Rd), static_cast<int32_t>(op),                 \
-                                         OXLE_MM_F(form, sat_imm));                                        \
+#define OXLE_MM_SAT_A32(form, SIGNED)                                                                                 \
+  OXLE_HANDLER(form) {                                                                                                \
+    OXLE_MM_COND(form);                                                                                               \
+    const uint32_t n = armReg(L, OXLE_MM_F(form, Rn_ssat)), amount = OXLE_MM_F(form, imm5_ssat);                      \
+    const uint32_t op = OXLE_MM_F(form, sh) ? emu__arm_asr_imm(static_cast<int32_t>(n), amount) : n << amount;        \
+    return mm::saturate<mm::A32, SIGNED>(L, OXLE_MM_F(form, Rd), static_cast<int32_t>(op), OXLE_MM_F(form, sat_imm)); \
   }
 #define OXLE_MM_SAT_T(form, SIGNED, TYPE)                                                                  \
   OXLE_HANDLER(form) {                                                                                     \
@@ -544,28 +546,27 @@ struct RevSh {
     return mm::saturate<mm::Thumb, SIGNED>(L, OXLE_MM_F(form, Rd), static_cast<int32_t>(op),               \
                                            OXLE_MM_F(form, sat_imm));                                      \
   }
-#define OXLE_MM_SAT16(a32, t32, SIGNED)                                                                    \
-  OXLE_HANDLER(a32) {                                                                                      \
-    OXLE_MM_COND(a32);                                                                                     \
-    return mm::saturate16<mm::A32, SIGNED>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn_ssat),                 \
-                                           OXLE_MM_F(a32, sat16_imm));                                     \
-  }                                                                                                        \
-  OXLE_HANDLER(t32) {                                                                                      \
-    OXLE_THUMB_CONDITION(L);                                                                               \
-    return mm::saturate16<mm::Thumb, SIGNED>(L, OXLE_MM_F(t32, Rd), OXLE_MM_F(t32, Rn), OXLE_MM_F(t32, sat_imm)); \
+#define OXLE_MM_SAT16(a32, t32, SIGNED)                                                                                \
+  OXLE_HANDLER(a32) {                                                                                                  \
+    OXLE_MM_COND(a32);                                                                                                 \
+    return mm::saturate16<mm::A32, SIGNED>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn_ssat), OXLE_MM_F(a32, sat16_imm)); \
+  }                                                                                                                    \
+  OXLE_HANDLER(t32) {                                                                                                  \
+    OXLE_THUMB_CONDITION(L);                                                                                           \
+    return mm::saturate16<mm::Thumb, SIGNED>(L, OXLE_MM_F(t32, Rd), OXLE_MM_F(t32, Rn), OXLE_MM_F(t32, sat_imm));      \
   }
 
 // Bit fields: the Thumb forms call lsb imm5.
-#define OXLE_MM_BF(a32, t32, INSERT, N_A32, N_T32)                                                         \
-  OXLE_HANDLER(a32) {                                                                                      \
-    OXLE_MM_COND(a32);                                                                                     \
+#define OXLE_MM_BF(a32, t32, INSERT, N_A32, N_T32)                                                                \
+  OXLE_HANDLER(a32) {                                                                                             \
+    OXLE_MM_COND(a32);                                                                                            \
     return mm::bitfield<mm::A32, INSERT>(L, OXLE_MM_F(a32, Rd), N_A32, OXLE_MM_F(a32, lsb), OXLE_MM_F(a32, msb)); \
-  }                                                                                                        \
-  OXLE_HANDLER(t32) {                                                                                      \
-    OXLE_THUMB_CONDITION(L);                                                                               \
-    const uint32_t lsb = OXLE_MM_F(t32, imm5), msb = OXLE_MM_F(t32, msb);                                  \
-    if (mm::refuseBitfield(L, lsb, msb)) return Exit::Trap;                                                \
-    return mm::bitfield<mm::Thumb, INSERT>(L, OXLE_MM_F(t32, Rd), N_T32, lsb, msb);                        \
+  }                                                                                                               \
+  OXLE_HANDLER(t32) {                                                                                             \
+    OXLE_THUMB_CONDITION(L);                                                                                      \
+    const uint32_t lsb = OXLE_MM_F(t32, imm5), msb = OXLE_MM_F(t32, msb);                                         \
+    if (mm::refuseBitfield(L, lsb, msb)) return Exit::Trap;                                                       \
+    return mm::bitfield<mm::Thumb, INSERT>(L, OXLE_MM_F(t32, Rd), N_T32, lsb, msb);                               \
   }
 #define OXLE_MM_BFX(a32, t32, SIGNED)                                                                      \
   OXLE_HANDLER(a32) {                                                                                      \
@@ -580,14 +581,14 @@ struct RevSh {
   }
 
 // Divides and packs: Rd, Rn, Rm and one more argument.
-#define OXLE_MM_DNMX(a32, t32, FN, X_A32, X_T32)                                                           \
-  OXLE_HANDLER(a32) {                                                                                      \
-    OXLE_MM_COND(a32);                                                                                     \
-    return mm::FN<mm::A32>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm), X_A32);          \
-  }                                                                                                        \
-  OXLE_HANDLER(t32) {                                                                                      \
-    OXLE_THUMB_CONDITION(L);                                                                               \
-    return mm::FN<mm::Thumb>(L, OXLE_MM_F(t32, Rd), OXLE_MM_F(t32, Rn), OXLE_MM_F(t32, Rm), X_T32);        \
+#define OXLE_MM_DNMX(a32, t32, FN, X_A32, X_T32)                                                    \
+  OXLE_HANDLER(a32) {                                                                               \
+    OXLE_MM_COND(a32);                                                                              \
+    return mm::FN<mm::A32>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm), X_A32);   \
+  }                                                                                                 \
+  OXLE_HANDLER(t32) {                                                                               \
+    OXLE_THUMB_CONDITION(L);                                                                        \
+    return mm::FN<mm::Thumb>(L, OXLE_MM_F(t32, Rd), OXLE_MM_F(t32, Rn), OXLE_MM_F(t32, Rm), X_T32); \
   }
 
 namespace oxle::arm::loop {
