@@ -7,24 +7,14 @@
 #include <string>
 
 #include "DecodeSupport.h"
+#include "LogFixtures.h"
 #include "oxle-host/Host.h"
 
 using namespace decodetest;
 
 namespace {
 
-// Unallocated words log trace lines; keep them out of the capture and off the terminal.
-class QuietDecode : public ::testing::Test {
- protected:
-  void SetUp() override {
-    oxle::host::setLogQuiet(true);
-    oxle::host::setLogCapture(false);
-  }
-  void TearDown() override {
-    oxle::host::setLogCapture(true);
-    oxle::host::setLogQuiet(false);
-  }
-};
+using QuietDecode = QuietDecodeTest;
 
 // Fixed bits of the forms outside the rule-made families below, as the instruction-definition
 // records hold them.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DecodeSupport.h"
+#include "LogFixtures.h"
 #include "Target/ARM/ARMv7-R/DecodeThumb.h"
 #include "oxle-host/Host.h"
 
@@ -18,18 +19,7 @@ namespace {
 bool isT16(const cat::Form& f) { return std::string_view(f.isa) == "t16"; }
 bool isT32(const cat::Form& f) { return std::string_view(f.isa) == "t32"; }
 
-// Unallocated words log trace lines; keep them out of the capture and off the terminal.
-class QuietThumb : public ::testing::Test {
- protected:
-  void SetUp() override {
-    oxle::host::setLogQuiet(true);
-    oxle::host::setLogCapture(false);
-  }
-  void TearDown() override {
-    oxle::host::setLogCapture(true);
-    oxle::host::setLogQuiet(false);
-  }
-};
+using QuietThumb = QuietDecodeTest;
 
 uint32_t word(uint32_t hw1, uint32_t hw2) { return hw2 << 16 | hw1; }
 

@@ -11,32 +11,15 @@
 
 #include "DecodeSupport.h"
 #include "Target/ARM/ARMv7-R/DecodeThumb.h"
+#include "LogFixtures.h"
 #include "oxle-host/Host.h"
 
 namespace {
 
-using oxle::host::LogLevel;
 using Decoder = std::function<emu_HandlerId(uint32_t)>;
 
-class ThumbTrace : public ::testing::Test {
+class ThumbTrace : public decodetest::TraceLogTest {
  protected:
-  void SetUp() override {
-    oxle::host::setLogQuiet(true);
-    oxle::host::clearLogs();
-  }
-  void TearDown() override {
-    oxle::host::clearLogs();
-    oxle::host::setLogQuiet(false);
-  }
-  static std::vector<std::string> debugLines() {
-    std::vector<std::string> out;
-    for (auto& r : oxle::host::logRecords()) {
-      EXPECT_EQ(r.level, LogLevel::Debug) << r.text;
-      EXPECT_EQ(r.source, nullptr) << r.text;
-      out.push_back(r.text);
-    }
-    return out;
-  }
   // The leaf name that an unallocated word logs, or "" when it is claimed.
   static std::string leafName(const Decoder& decode, emu_HandlerId undefined, uint32_t w) {
     oxle::host::clearLogs();

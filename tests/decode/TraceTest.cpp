@@ -11,6 +11,7 @@
 
 #include "DecodeSupport.h"
 #include "TraceHooks.h"
+#include "LogFixtures.h"
 #include "Target/ARM/Intrinsics.h"
 #include "oxle-host/Host.h"
 
@@ -44,27 +45,8 @@ extern "C" void emu__tracePoint_id(cpu_t* cpu, uint32_t id, uint32_t val) {
 
 namespace {
 
-using oxle::host::LogLevel;
-
-class Trace : public ::testing::Test {
+class Trace : public TraceLogTest {
  protected:
-  void SetUp() override {
-    oxle::host::setLogQuiet(true);
-    oxle::host::clearLogs();
-  }
-  void TearDown() override {
-    oxle::host::clearLogs();
-    oxle::host::setLogQuiet(false);
-  }
-  static std::vector<std::string> debugLines() {
-    std::vector<std::string> out;
-    for (auto& r : oxle::host::logRecords()) {
-      EXPECT_EQ(r.level, LogLevel::Debug) << r.text;
-      EXPECT_EQ(r.source, nullptr) << r.text;
-      out.push_back(r.text);
-    }
-    return out;
-  }
   // The leaf name that an unallocated word logs.
   static std::string leafName(uint32_t w) {
     oxle::host::clearLogs();

@@ -14,17 +14,14 @@
 #include <vector>
 
 #include "Target/ARM/Intrinsics.h"
+#include "common/TestProcessor.h"
 #include "oxle-host/Host.h"
-
-extern "C" oxle_Class* oxle_pluginInit(void);
 
 namespace {
 
 using oxle::host::LogLevel;
 
-struct Fatal : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using testcommon::Fatal;
 
 constexpr uint32_t I = 1u << 7, F = 1u << 6, A = 1u << 8, T = 1u << 5, E = 1u << 9, J = 1u << 24;
 constexpr uint32_t ItBits = 0x0600FC00u;
@@ -58,20 +55,12 @@ struct FakeController {
 class ExceptionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool loaded = (oxle_pluginInit(), true);
-    (void)loaded;
-    oxle::host::setLogQuiet(true);
-    oxle::host::setFatalHandler([](const std::string& m) { throw Fatal(m); });
-    oxle::host::clearLogs();
-    cpu = reinterpret_cast<armv7_t*>(oxle::host::createObject("ARMv7-R", "exccpu"));
+    cpu = testcommon::createTestProcessor("exccpu");
     ASSERT_NE(cpu, nullptr);
     irq.cpu = cpu;
     cpu->IrqClient = {&irq, &FakeController::Iface};
   }
-  void TearDown() override {
-    oxle::host::destroyObject(&cpu->Super.Super);
-    oxle::host::setFatalHandler({});
-  }
+  void TearDown() override { testcommon::destroyTestProcessor(cpu); }
 
   // Known contents in every banked r14, SPSR and the User r14.
   void fillBanks() {

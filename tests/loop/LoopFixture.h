@@ -16,17 +16,14 @@
 
 #include "Target/ARM/Intrinsics.h"
 #include "Target/Common/Cpu.h"
+#include "common/TestProcessor.h"
 #include "oxle-host/Host.h"
-
-extern "C" oxle_Class* oxle_pluginInit(void);
 
 namespace looptest {
 
 using oxle::host::LogLevel;
 
-struct Fatal : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using testcommon::Fatal;
 
 // An unallocated A32 word: every execution is an undefined-instruction exception
 // (one step, four cycles).
@@ -123,12 +120,7 @@ struct FakeController {
 class LoopFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool loaded = (oxle_pluginInit(), true);
-    (void)loaded;
-    oxle::host::setLogQuiet(true);
-    oxle::host::setFatalHandler([](const std::string& m) { throw Fatal(m); });
-    oxle::host::clearLogs();
-    cpu = reinterpret_cast<cpu_t*>(oxle::host::createObject("ARMv7-R", "loopcpu"));
+    cpu = testcommon::createTestProcessor("loopcpu");
     ASSERT_NE(cpu, nullptr);
     mem.cpu = cpu;
     cpu->memaccess = {&mem, &FakeMemory::Iface};
@@ -142,8 +134,7 @@ class LoopFixture : public ::testing::Test {
   }
 
   void TearDown() override {
-    oxle::host::destroyObject(&cpu->Super.Super);
-    oxle::host::setFatalHandler({});
+    testcommon::destroyTestProcessor(cpu);
     oxle::host::clearLogs();
   }
 

@@ -14,17 +14,14 @@
 #include <vector>
 
 #include "Target/ARM/Intrinsics.h"
+#include "common/TestProcessor.h"
 #include "oxle-host/Host.h"
-
-extern "C" oxle_Class* oxle_pluginInit(void);
 
 namespace {
 
 using oxle::host::LogLevel;
 
-struct Fatal : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+using testcommon::Fatal;
 
 // A memory model that records every transaction and answers from its own
 // pages in the target memory image.
@@ -92,21 +89,13 @@ constexpr uint32_t Usr = 0x10, Svc = 0x13, Sys = 0x1F, Hyp = 0x1A;
 class MemoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static bool loaded = (oxle_pluginInit(), true);
-    (void)loaded;
-    oxle::host::setLogQuiet(true);
-    oxle::host::setFatalHandler([](const std::string& m) { throw Fatal(m); });
-    oxle::host::clearLogs();
-    cpu = reinterpret_cast<armv7_t*>(oxle::host::createObject("ARMv7-R", "memcpu"));
+    cpu = testcommon::createTestProcessor("memcpu");
     ASSERT_NE(cpu, nullptr);
     cpu->memaccess = {&mem, &FakeMemory::Iface};
     cpu->Cpsr = 0x1D3;  // Supervisor
     cpu->GPRs[15] = 0x8000;
   }
-  void TearDown() override {
-    oxle::host::destroyObject(&cpu->Super.Super);
-    oxle::host::setFatalHandler({});
-  }
+  void TearDown() override { testcommon::destroyTestProcessor(cpu); }
 
   oxle_Atc* atc() { return emu__getCurrentAtc(cpu); }
   int64_t cycles() const { return cpu->Super.Cycles; }

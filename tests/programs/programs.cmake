@@ -26,7 +26,10 @@ set(PROG_CFLAGS -mbig-endian -march=armv7-r+idiv -O2 -ffreestanding -nostdlib -f
 set(PROG_FLOAT_soft -mfloat-abi=soft)
 set(PROG_FLOAT_hard -mfloat-abi=hard -mfpu=vfpv3-d16)
 
-# name  float-abi  irq-cycle (0: none)  families it needs
+# name  float-abi  irq-cycle (0: none)  families it needs  [runner options  [log lines, comma-separated]]
+# A program with runner options and log lines runs without --quiet; every line the runner
+# logs must hold one of the log lines. --pmsa programs have no unicorn test: its Cortex-R5F
+# model aborts the denied accesses that the PMSA-cp15 object logs and carries out.
 set(PROGRAMS
   "strings|soft|0|data-processing branch-system load-store"
   "ldst|soft|0|data-processing branch-system load-store"
@@ -35,7 +38,8 @@ set(PROGRAMS
   "fsm|soft|0|data-processing branch-system load-store multiply-media"
   "recursion|soft|0|data-processing branch-system load-store multiply-media"
   "irq|soft|5000|data-processing branch-system load-store multiply-media"
-  "vfp|hard|0|data-processing branch-system load-store multiply-media vfp")
+  "vfp|hard|0|data-processing branch-system load-store multiply-media vfp"
+  "pmsa|soft|0|data-processing branch-system load-store|--pmsa|writes not enabled for 000f8000 @,reads not enabled for 000f8000 @")
 
 # Objects shared by the programs of one float ABI and instruction set.
 function(prog_object out src abi isa)
@@ -62,6 +66,18 @@ foreach(entry ${PROGRAMS})
   list(GET fields 2 irq)
   list(GET fields 3 needs)
   separate_arguments(needs)
+  set(run_args "--quiet")
+  set(log_args "")
+  list(LENGTH fields nfields)
+  if(nfields GREATER 4)
+    list(GET fields 4 run_args)
+    string(REPLACE " " "|" run_args "${run_args}")
+  endif()
+  if(nfields GREATER 5)
+    list(GET fields 5 log_lines)
+    string(REPLACE "," "|" log_lines "${log_lines}")
+    set(log_args "-DEXPECT_LOG=${log_lines}")
+  endif()
   foreach(isa arm thumb)
     prog_object(start_obj ${PROG_SRC}/start.S ${abi} arm)
     prog_object(rt_obj ${PROG_SRC}/rt.c ${abi} ${isa})
@@ -106,13 +122,16 @@ foreach(entry ${PROGRAMS})
       set_tests_properties(program.${name}.${isa} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
     else()
       add_test(NAME program.${name}.${isa}
-        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:oxle-run>|--quiet|--steps|200000000|${irq_args}|${elf}"
-                -DEXPECTED=${expected} -DSTATUS=0 "-DTAIL=exit: Break" -P ${PROG_SRC}/RunProgram.cmake)
+        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:oxle-run>|${run_args}|--steps|200000000|${irq_args}|${elf}"
+                -DEXPECTED=${expected} -DSTATUS=0 "-DTAIL=exit: Break" ${log_args} -P ${PROG_SRC}/RunProgram.cmake)
     endif()
-    add_test(NAME program-uc.${name}.${isa}
-      COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:oxle-uc-run>|${irq_args}|${elf}"
-              -DEXPECTED=${expected} -DSTATUS=0 -P ${PROG_SRC}/RunProgram.cmake)
-    set_tests_properties(program.${name}.${isa} program-uc.${name}.${isa} PROPERTIES TIMEOUT 120)
+    set_tests_properties(program.${name}.${isa} PROPERTIES TIMEOUT 120)
+    if(NOT run_args MATCHES "--pmsa")
+      add_test(NAME program-uc.${name}.${isa}
+        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:oxle-uc-run>|${irq_args}|${elf}"
+                -DEXPECTED=${expected} -DSTATUS=0 -P ${PROG_SRC}/RunProgram.cmake)
+      set_tests_properties(program-uc.${name}.${isa} PROPERTIES TIMEOUT 120)
+    endif()
   endforeach()
 endforeach()
 

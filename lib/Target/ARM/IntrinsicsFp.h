@@ -30,6 +30,13 @@ constexpr uint32_t withBit(uint32_t reg, unsigned bit, bool v) {
   return (reg & ~(1u << bit)) | (uint32_t{v} << bit);
 }
 
+// The field under mask, moved down by shift; and reg with v stored there
+// (bits of v outside the field are dropped).
+constexpr uint32_t fieldOf(uint32_t reg, uint32_t mask, unsigned shift) { return (reg & mask) >> shift; }
+constexpr uint32_t withField(uint32_t reg, uint32_t mask, unsigned shift, uint32_t v) {
+  return (reg & ~mask) | ((v << shift) & mask);
+}
+
 }  // namespace oxle::arm::rt
 
 extern "C" {
@@ -80,25 +87,28 @@ OXLE_FPSCR_BIT(ioc, 0)
 
 // Multi-bit setters store only the bits of their field.
 OXLE_RT_INLINE uint8_t emu__arm_getFpscr_rmode(cpu_t* cpu) {
-  return static_cast<uint8_t>((cpu->Fpscr & oxle::arm::rt::FpscrRMode) >> oxle::arm::rt::FpscrRModeShift);
+  using namespace oxle::arm::rt;
+  return static_cast<uint8_t>(fieldOf(cpu->Fpscr, FpscrRMode, FpscrRModeShift));
 }
 OXLE_RT_INLINE void emu__arm_setFpscr_rmode(cpu_t* cpu, uint32_t v) {
   using namespace oxle::arm::rt;
-  cpu->Fpscr = (cpu->Fpscr & ~FpscrRMode) | ((v << FpscrRModeShift) & FpscrRMode);
+  cpu->Fpscr = withField(cpu->Fpscr, FpscrRMode, FpscrRModeShift, v);
 }
 OXLE_RT_INLINE uint32_t emu__arm_getFpscr_stride(cpu_t* cpu) {
-  return (cpu->Fpscr & oxle::arm::rt::FpscrStride) >> oxle::arm::rt::FpscrStrideShift;
+  using namespace oxle::arm::rt;
+  return fieldOf(cpu->Fpscr, FpscrStride, FpscrStrideShift);
 }
 OXLE_RT_INLINE void emu__arm_setFpscr_stride(cpu_t* cpu, uint32_t v) {
   using namespace oxle::arm::rt;
-  cpu->Fpscr = (cpu->Fpscr & ~FpscrStride) | ((v << FpscrStrideShift) & FpscrStride);
+  cpu->Fpscr = withField(cpu->Fpscr, FpscrStride, FpscrStrideShift, v);
 }
 OXLE_RT_INLINE uint32_t emu__arm_getFpscr_len(cpu_t* cpu) {
-  return (cpu->Fpscr & oxle::arm::rt::FpscrLen) >> oxle::arm::rt::FpscrLenShift;
+  using namespace oxle::arm::rt;
+  return fieldOf(cpu->Fpscr, FpscrLen, FpscrLenShift);
 }
 OXLE_RT_INLINE void emu__arm_setFpscr_len(cpu_t* cpu, uint32_t v) {
   using namespace oxle::arm::rt;
-  cpu->Fpscr = (cpu->Fpscr & ~FpscrLen) | ((v << FpscrLenShift) & FpscrLen);
+  cpu->Fpscr = withField(cpu->Fpscr, FpscrLen, FpscrLenShift, v);
 }
 
 // N in bit 3 of nzcv.
@@ -109,19 +119,20 @@ OXLE_RT_INLINE void emu__arm_setFpscr_nzcv(cpu_t* cpu, uint8_t nzcv) {
 // Cumulative group (FPSCR bits 7, 4..0) and trap-enable group (bits 15, 12..8,
 // moved down by eight); value bits outside the group are ignored.
 OXLE_RT_INLINE uint8_t emu__arm_getFpscr_cexc(cpu_t* cpu) {
-  return static_cast<uint8_t>(cpu->Fpscr & oxle::arm::rt::FpscrExcGroup);
+  using namespace oxle::arm::rt;
+  return static_cast<uint8_t>(fieldOf(cpu->Fpscr, FpscrExcGroup, 0));
 }
 OXLE_RT_INLINE void emu__arm_setFpscr_cexc(cpu_t* cpu, uint8_t v) {
   using namespace oxle::arm::rt;
-  cpu->Fpscr = (cpu->Fpscr & ~FpscrExcGroup) | (v & FpscrExcGroup);
+  cpu->Fpscr = withField(cpu->Fpscr, FpscrExcGroup, 0, v);
 }
 OXLE_RT_INLINE uint8_t emu__arm_getFpscr_texc(cpu_t* cpu) {
   using namespace oxle::arm::rt;
-  return static_cast<uint8_t>((cpu->Fpscr >> FpscrTrapShift) & FpscrExcGroup);
+  return static_cast<uint8_t>(fieldOf(cpu->Fpscr, FpscrExcGroup << FpscrTrapShift, FpscrTrapShift));
 }
 OXLE_RT_INLINE void emu__arm_setFpscr_texc(cpu_t* cpu, uint8_t v) {
   using namespace oxle::arm::rt;
-  cpu->Fpscr = (cpu->Fpscr & ~(FpscrExcGroup << FpscrTrapShift)) | ((v & FpscrExcGroup) << FpscrTrapShift);
+  cpu->Fpscr = withField(cpu->Fpscr, FpscrExcGroup << FpscrTrapShift, FpscrTrapShift, v);
 }
 // FPSCR = (FPSCR & ~mask) | cexc.
 OXLE_RT_INLINE void emu__arm_setFpscr_cexc_imask(cpu_t* cpu, uint8_t cexc, uint8_t mask) {

@@ -40,6 +40,26 @@ inline void countHit(cpu_t* cpu, const oxle_AtcEntry* e) {
   cpu->Super.Cycles += static_cast<int64_t>(e->Cycles);
 }
 
+// A data read or write: on a hit the host page, else one transaction.
+template <typename T, T (*Load)(const oxle_AtcEntry*, uint32_t)>
+inline T readThrough(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t size) {
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
+    countHit(cpu, e);
+    return Load(e, addr);
+  }
+  return static_cast<T>(emu__memory_read(cpu, atc, addr, size));
+}
+
+template <typename T, void (*Store)(const oxle_AtcEntry*, uint32_t, T)>
+inline void writeThrough(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, T value, uint8_t size) {
+  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
+    countHit(cpu, e);
+    Store(e, addr, value);
+    return;
+  }
+  emu__memory_write(cpu, atc, addr, value, size);
+}
+
 }  // namespace
 
 extern "C" {
@@ -87,12 +107,7 @@ uint16_t xemu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
 }
 
 uint32_t emu__memory_fetch(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
-  addr &= ~3u;
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) {
-    countHit(cpu, e);
-    return pageLoad32(e, addr);
-  }
-  return static_cast<uint32_t>(xemu__memory_fetch_i64(cpu, atc, addr));
+  return emu__memory_fetch_i32(cpu, atc, addr);
 }
 
 uint32_t emu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
@@ -142,82 +157,46 @@ uint64_t emu__memory_exchange(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t
 // ---- Sized reads and writes.
 
 uint8_t emu__memory_read_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
-    countHit(cpu, e);
-    return pageLoad8(e, addr);
-  }
-  return static_cast<uint8_t>(emu__memory_read(cpu, atc, addr, SizeByte));
+  return readThrough<uint8_t, pageLoad8>(cpu, atc, addr, SizeByte);
 }
 
 uint16_t emu__memory_read_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
   if (addr & 1) oxle_logFatal(cpu, "missaligned half word read");
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
-    countHit(cpu, e);
-    return pageLoad16(e, addr);
-  }
-  return static_cast<uint16_t>(emu__memory_read(cpu, atc, addr, SizeHalf));
+  return readThrough<uint16_t, pageLoad16>(cpu, atc, addr, SizeHalf);
 }
 
 uint32_t emu__memory_read_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
   if (addr & 3) oxle_logFatal(cpu, "missaligned word read");
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
-    countHit(cpu, e);
-    return pageLoad32(e, addr);
-  }
-  return static_cast<uint32_t>(emu__memory_read(cpu, atc, addr, SizeWord));
+  return readThrough<uint32_t, pageLoad32>(cpu, atc, addr, SizeWord);
 }
 
 uint64_t emu__memory_read_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
   if (addr & 7) oxle_logFatal(cpu, "missaligned double-word read");
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
-    countHit(cpu, e);
-    return pageLoad64(e, addr);
-  }
-  // The reply carries the double word in the host page layout.
-  return emu__memory_read(cpu, atc, addr, SizeDouble);
+  // A miss's reply carries the double word in the host page layout.
+  return readThrough<uint64_t, pageLoad64>(cpu, atc, addr, SizeDouble);
 }
 
 void emu__memory_write_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t value) {
   checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
-    countHit(cpu, e);
-    pageStore8(e, addr, value);
-    return;
-  }
-  emu__memory_write(cpu, atc, addr, value, SizeByte);
+  writeThrough<uint8_t, pageStore8>(cpu, atc, addr, value, SizeByte);
 }
 
 void emu__memory_write_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint16_t value) {
   // An odd address would straddle two target halfwords.
   if (addr & 1) oxle_logFatal(cpu, "missaligned half word write");
   checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
-    countHit(cpu, e);
-    pageStore16(e, addr, value);
-    return;
-  }
-  emu__memory_write(cpu, atc, addr, value, SizeHalf);
+  writeThrough<uint16_t, pageStore16>(cpu, atc, addr, value, SizeHalf);
 }
 
 void emu__memory_write_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value) {
   if (addr & 3) oxle_logFatal(cpu, "missaligned word write");
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
-    countHit(cpu, e);
-    pageStore32(e, addr, value);
-    return;
-  }
-  emu__memory_write(cpu, atc, addr, value, SizeWord);
+  writeThrough<uint32_t, pageStore32>(cpu, atc, addr, value, SizeWord);
 }
 
 void emu__memory_write_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value) {
   if (addr & 7) oxle_logFatal(cpu, "missaligned double-word write");
   checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
-    countHit(cpu, e);
-    pageStore64(e, addr, value);
-    return;
-  }
-  emu__memory_write(cpu, atc, addr, value, SizeDouble);
+  writeThrough<uint64_t, pageStore64>(cpu, atc, addr, value, SizeDouble);
 }
 
 // ---- Byte-wise splitters, big-endian whatever CPSR.E says.
