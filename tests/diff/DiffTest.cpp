@@ -27,7 +27,8 @@ namespace {
 using namespace diff;
 
 // Handler families whose every form must have a handler (see familyNames()).
-const std::vector<std::string> kLandedFamilies = {"data-processing", "branch-system", "load-store", "multiply-media"};
+const std::vector<std::string> kLandedFamilies = {"data-processing", "branch-system", "load-store", "multiply-media",
+                                                   "vfp"};
 
 bool haveThumbForms() {
   for (auto& f : forms())

@@ -308,6 +308,19 @@ const std::vector<Rule>& rules() {
        [](const MaskContext& m) {
          return anyInsn(m, [](const Insn& i) { return named(*i.form, "^(Mcr|Mrc|Cdp|Mcr2|Mrc2|Cdp2)$"); });
        }},
+      {{"vfp-id-registers", "VMRS of FPSID, MVFR0, MVFR1: this processor's values, not the oracle model's"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [](const Insn& i) {
+           const int reg = field(i, "reg");
+           return named(*i.form, "^vmrs_.*") && (reg == 0 || reg == 6 || reg == 7);
+         });
+       }},
+      {{"vfp-thumb-pc-base", "Thumb VLDM/VSTM with Rn = 15 (UNPREDICTABLE; the base reads as the address + 8 here)"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [](const Insn& i) {
+           return i.form->isa == Isa::T32 && named(*i.form, "^(vldm|vstm)_.*") && field(i, "Rn") == 15;
+         });
+       }},
       {{"banked-mrs-msr", "banked MRS/MSR encodings (plain MRS/MSR here)"},
        [](const MaskContext& m) {
          return anyInsn(m, [](const Insn& i) {
@@ -365,6 +378,23 @@ const std::vector<Rule>& rules() {
            return true;
          if (canonical->outcome == Outcome::Reject) return false;
          return compare(m.ours, *canonical).empty();
+       }},
+      {{"vfp-fz-dn", "FPSCR.FZ and FPSCR.DN are not used: no flush-to-zero, no default NaN"},
+       [](const MaskContext& m) {
+         return ((m.c.in.fpscr | m.ours.fpscr) & 0x03000000u) &&
+                anyInsn(m, [](const Insn& i) {
+                  return named(*i.form, "^v(add|sub|mul|div|sqrt|mmul|nmul|mla|mls|nmla|nmls|cmp|cvt).*");
+                });
+       }},
+      {{"vfp-fixed-point",
+        "fixed-point VCVT converts the whole register (no 16-bit narrowing, all 64 bits of Dd from fixed) and "
+        "rounds to nearest from fixed; imm5 above 16 in the 16-bit forms"},
+       [](const MaskContext& m) {
+         const bool nearest = ((m.c.in.fpscr >> 22) & 3) == 0;
+         return anyInsn(m, [&](const Insn& i) {
+           return named(*i.form, "^vcvt_f(p_to_fix|ix_to_fp)_f(32|64)_[su]16_t1$|^vcvt_fix_to_fp_f64_.*") ||
+                  (!nearest && named(*i.form, "^vcvt_fix_to_fp_.*"));
+         });
        }},
       {{"exception-entry", "exception entry (check it with the unit tables instead)"},
        [](const MaskContext& m) {

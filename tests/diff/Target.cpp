@@ -84,7 +84,9 @@ bool isPlaceholderFatal(const std::string& text) {
 bool isNotImplementedFatal(const std::string& text) {
   return (text.find("instr__") != std::string::npos && text.find(" not implemented (") != std::string::npos) ||
          text.find("cps_t2 not implemented") != std::string::npos ||
-         text.find("bkpt16 not implemented") != std::string::npos;
+         text.find("bkpt16 not implemented") != std::string::npos ||
+         text.find("(arm) not implemented") != std::string::npos ||
+         (text.find("vmov") != std::string::npos && text.find(" not implemented") != std::string::npos);
 }
 
 struct Target::Impl {
@@ -132,6 +134,7 @@ struct Target::Impl {
     cpu->GPRs[15] = s.pc;
     for (int i = 0; i < 16; ++i) emu__setFpuReg_i64(cpu, i, s.d[i]);
     cpu->Fpscr = s.fpscr;
+    cpu->Fpexc = 0x40000000;  // a VMSR of FPEXC in an earlier case may have cleared EN
     cpu->ExclusiveValid = 0;
     // A WFI of an earlier case leaves the processor idling.
     cpu->Super.State = oxCS_Nominal;

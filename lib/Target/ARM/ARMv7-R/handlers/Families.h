@@ -11,5 +11,7 @@
 #include "Target/ARM/ARMv7-R/handlers/MultiplyMedia.h"
 #include "Target/ARM/ARMv7-R/handlers/DataProcessing.h"
 #include "Target/ARM/ARMv7-R/handlers/BranchSystem.h"
+#include "Target/ARM/ARMv7-R/handlers/VfpTransfer.h"
+#include "Target/ARM/ARMv7-R/handlers/VfpArith.h"
 
 #endif
