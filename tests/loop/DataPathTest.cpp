@@ -70,13 +70,12 @@ TEST_F(DataPath, MisalignedGuardedReadIsSplitOrAborts) {
   ASSERT_TRUE(guardedRead32(L, 0x1002, false, w));
   EXPECT_EQ(w, 0xA3A2A1A0u);  // then E-reversed
 
-  // LDRD wants a multiple of 8.
+  // LDRD: SCTLR.A faults an address off a word boundary; one that is 4 mod 8 is split.
   mem.calls.clear();
   uint32_t first = 0, second = 0;
   setAlignmentCheck(true);
-  EXPECT_FALSE(guardedReadDual(L, 0x1004, true, first, second));
+  EXPECT_FALSE(guardedReadDual(L, 0x1002, true, first, second));
   EXPECT_TRUE(mem.calls.empty());
-  setAlignmentCheck(false);
   ASSERT_TRUE(guardedReadDual(L, 0x1004, true, first, second));
   EXPECT_EQ(mem.calls.size(), 8u);
   EXPECT_EQ(mem.calls.front().addr, 0x1004u);

@@ -206,11 +206,12 @@ struct SplitState {
   return true;
 }
 
-// LDRD: the word at addr, then the word at addr + 4; a multiple of 8 is required.
+// LDRD: the word at addr, then the word at addr + 4. Off a multiple of 8 the words are
+// split into bytes; SCTLR.A faults only an address that is not word aligned.
 [[gnu::always_inline]] inline bool guardedReadDual(Loop& L, uint32_t addr, bool e, uint32_t& first,
                                                    uint32_t& second) {
   if (__builtin_expect(addr & 7, 0)) {
-    if (emu__arm_getSctlr_A(L.cpu)) return false;
+    if ((addr & 3) && emu__arm_getSctlr_A(L.cpu)) return false;
     first = eReverse32(splitReadCold(L, addr, 4), e);
     second = eReverse32(splitReadCold(L, addr + 4, 4), e);
     return true;
@@ -244,7 +245,7 @@ struct SplitState {
 [[gnu::always_inline]] inline bool guardedWriteDual(Loop& L, uint32_t addr, bool e, uint32_t first,
                                                     uint32_t second) {
   if (__builtin_expect(addr & 7, 0)) {
-    if (emu__arm_getSctlr_A(L.cpu)) return false;
+    if ((addr & 3) && emu__arm_getSctlr_A(L.cpu)) return false;
     splitWriteCold(L, addr, eReverse32(first, e), 4);
     splitWriteCold(L, addr + 4, eReverse32(second, e), 4);
     return true;

@@ -58,32 +58,6 @@ template <Op op>
   return true;
 }
 
-// LDRD and STRD: SCTLR.A refuses only an address that is not word-aligned; any
-// address that is not a multiple of 8 is split.
-[[gnu::always_inline]] inline bool a32DualRead(Loop& L, uint32_t addr, bool e, uint32_t& first, uint32_t& second) {
-  if (__builtin_expect(addr & 7, 0)) {
-    if ((addr & 3) && emu__arm_getSctlr_A(L.cpu)) return false;
-    first = eReverse32(splitReadCold(L, addr, 4), e);
-    second = eReverse32(splitReadCold(L, addr + 4, 4), e);
-    return true;
-  }
-  first = eReverse32(read32(L, addr), e);
-  second = eReverse32(read32(L, addr + 4), e);
-  return true;
-}
-
-[[gnu::always_inline]] inline bool a32DualWrite(Loop& L, uint32_t addr, bool e, uint32_t first, uint32_t second) {
-  if (__builtin_expect(addr & 7, 0)) {
-    if ((addr & 3) && emu__arm_getSctlr_A(L.cpu)) return false;
-    splitWriteCold(L, addr, eReverse32(first, e), 4);
-    splitWriteCold(L, addr + 4, eReverse32(second, e), 4);
-    return true;
-  }
-  write32(L, addr, eReverse32(first, e));
-  write32(L, addr + 4, eReverse32(second, e));
-  return true;
-}
-
 // A32 base write-back; r15 as base makes it a program-counter write.
 #define OXLE_LDST_A32_WRITE_BASE(L, n, v)             \
   do {                                                \
@@ -126,13 +100,13 @@ template <bool load, unsigned puw>
   const bool e = emu__arm_getCpsr_e(L.cpu);
   if constexpr (load) {
     uint32_t first, second;
-    if (!a32DualRead(L, addr, e, first, second)) return raise(L, emu_trap_data_abort);
+    if (!guardedReadDual(L, addr, e, first, second)) return raise(L, emu_trap_data_abort);
     if (t == 15) return armPcWrite(L, first);
     setReg(L, t, first);
     if (t == 14) return armPcWrite(L, second);
     setReg(L, t + 1, second);
   } else {
-    if (!a32DualWrite(L, addr, e, armReg(L, t), armReg(L, t + 1))) return raise(L, emu_trap_data_abort);
+    if (!guardedWriteDual(L, addr, e, armReg(L, t), armReg(L, t + 1))) return raise(L, emu_trap_data_abort);
   }
   if constexpr (writeBack) OXLE_LDST_A32_WRITE_BASE(L, n, oa);
   return Exit::Next;
