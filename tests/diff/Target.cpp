@@ -76,8 +76,7 @@ void fromPages(void* ram, uint32_t base, std::vector<uint8_t>& bytes) {
 }  // namespace
 
 bool isPlaceholderFatal(const std::string& text) {
-  return text.find("has no handler yet") != std::string::npos ||
-         text.find("no thumb decoder in this build") != std::string::npos;
+  return text.find("has no handler yet") != std::string::npos;
 }
 
 // The not-implemented forms' own messages (a misaligned multiple says "not implemented" too).

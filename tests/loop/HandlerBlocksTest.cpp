@@ -47,7 +47,6 @@ TEST_F(HandlerBlocks, FormWithoutBodyStopsNamingTheForm) {
 }
 
 TEST_F(HandlerBlocks, NotImplementedThumbForms) {
-#if OXLE_LOOP_HAVE_THUMB
   struct Case {
     uint16_t first, second;  // second 0 for a 16-bit instruction
     const char* text;
@@ -67,13 +66,9 @@ TEST_F(HandlerBlocks, NotImplementedThumbForms) {
     poke16(0x8002, c.second);
     EXPECT_EQ(fatalOfOne(), c.text);
   }
-#else
-  GTEST_SKIP() << "no Thumb decoder in this build";
-#endif
 }
 
 TEST_F(HandlerBlocks, ThumbUndefinedInstructionKeepsTheItState) {
-#if OXLE_LOOP_HAVE_THUMB
   const uint32_t before = 0x1D3 | 0x20 | (0x1u << 25) | (0x1u << 10);  // Thumb, inside an IT block
   cpu->Cpsr = before;
   cpu->GPRs[15] = 0x8000;
@@ -85,9 +80,6 @@ TEST_F(HandlerBlocks, ThumbUndefinedInstructionKeepsTheItState) {
   EXPECT_EQ(mode(), ModeUnd);
   EXPECT_EQ(lr(ModeUnd), 0x8002u);
   EXPECT_EQ(emu__arm_getSpsr(cpu, ModeUnd), before);
-#else
-  GTEST_SKIP() << "no Thumb decoder in this build";
-#endif
 }
 
 }  // namespace

@@ -169,7 +169,6 @@ TEST_F(LoopFixture, ThumbCountingReEntryFetchesThumb) {
     cpu->Super.NextEvent = INT64_MAX;  // nothing else is due
     core->leaveEmuCore(cpu, static_cast<oxle_CpuExitReason>(11));
   });
-#if OXLE_LOOP_HAVE_THUMB
   // Whatever the halfword's handler does, the fetch is a Thumb one.
   try {
     emulate(s0 + 3);
@@ -179,12 +178,6 @@ TEST_F(LoopFixture, ThumbCountingReEntryFetchesThumb) {
   EXPECT_EQ(mem.calls[1].addr, 0x4u);
   EXPECT_EQ(mem.calls[1].size, 1);
   EXPECT_EQ(mem.calls[1].stepsAtCall, s0 + 2);
-#else
-  EXPECT_THROW(emulate(NoLimit), Fatal);
-  EXPECT_TRUE(logged(LogLevel::Fatal, "no thumb decoder"));
-  EXPECT_EQ(steps() - s0, 2);
-  EXPECT_EQ(cycles() - c0, 5);
-#endif
 }
 
 // ---- Impossible states end in the panic exit.

@@ -34,12 +34,6 @@ using namespace oxle::arm::loop;
   oxle_logFatal(cpu, "%s not implemented (%x)", handler, instr);
 }
 
-#if !OXLE_LOOP_HAVE_THUMB
-[[noreturn, gnu::cold, gnu::noinline]] void noThumbDecoder(cpu_t* cpu, uint32_t pc) {
-  oxle_logFatal(cpu, "no thumb decoder in this build (pc = 0x%.8x)", pc);
-}
-#endif
-
 [[gnu::always_inline]] inline uint32_t fetchHalf(Loop& L, uint32_t addr) {
   if (const oxle_AtcEntry* e = probe(L, oxATC_Fetch, addr)) {
     L.cycles += static_cast<int64_t>(e->Cycles);
@@ -228,9 +222,9 @@ reenter_thumb:
   L.steps = emu__getSteps(cpu);
   goto count_thumb;
 
-[[maybe_unused]] next_t32:
+next_t32:
   L.pc += 2;
-[[maybe_unused]] next_t16:
+next_t16:
   L.pc += 2;
 count_thumb:
   ++L.steps;
@@ -280,7 +274,6 @@ fetch_a32: {
 
   // ---- Thumb fetch: one halfword, or two by the length rule.
 fetch_thumb: {
-#if OXLE_LOOP_HAVE_THUMB
   const uint32_t first = fetchHalf(L, L.pc);
   emu_HandlerId id;
   if (isThumb32(first)) {
@@ -292,10 +285,6 @@ fetch_thumb: {
   }
   cpu->GPRs[15] = L.pc;
   goto *handlers[id];
-#else
-  writeBack(L);
-  noThumbDecoder(cpu, L.pc);
-#endif
 }
 
   // ---- Event path (code 4 and every event check that finds an event due).
