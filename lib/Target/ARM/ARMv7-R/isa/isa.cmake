@@ -2,6 +2,13 @@
 # instruction-set description at build time.
 set(ISA_DESCRIPTION_DIR ${CMAKE_CURRENT_LIST_DIR})
 set(ISA_DESCRIPTIONS ${ISA_DESCRIPTION_DIR}/arm.isa ${ISA_DESCRIPTION_DIR}/thumb.isa)
+# The generator: isagen.py is the entry; the modules beside it parse, check, build and emit.
+set(ISA_GENERATOR_SOURCES
+  ${ISA_DESCRIPTION_DIR}/isagen.py
+  ${ISA_DESCRIPTION_DIR}/isamodel.py
+  ${ISA_DESCRIPTION_DIR}/isacheck.py
+  ${ISA_DESCRIPTION_DIR}/isatree.py
+  ${ISA_DESCRIPTION_DIR}/isaemit.py)
 set(ISA_GENERATED_ROOT ${CMAKE_BINARY_DIR}/generated)
 set(ISA_GENERATED_DIR ${ISA_GENERATED_ROOT}/ARMv7-R/isa)
 
@@ -20,7 +27,7 @@ set(ISA_GENERATED_HEADERS
 add_custom_command(
   OUTPUT ${ISA_GENERATED_SOURCES} ${ISA_GENERATED_HEADERS}
   COMMAND ${Python3_EXECUTABLE} ${ISA_DESCRIPTION_DIR}/isagen.py --out ${ISA_GENERATED_DIR} ${ISA_DESCRIPTIONS}
-  DEPENDS ${ISA_DESCRIPTION_DIR}/isagen.py ${ISA_DESCRIPTIONS}
+  DEPENDS ${ISA_GENERATOR_SOURCES} ${ISA_DESCRIPTIONS}
   COMMENT "Generating decoders and field extractors from the instruction-set description"
   VERBATIM)
 
@@ -35,7 +42,7 @@ set(LOOP_GENERATED_HEADERS
 add_custom_command(
   OUTPUT ${LOOP_GENERATED_HEADERS}
   COMMAND ${Python3_EXECUTABLE} ${ISA_DESCRIPTION_DIR}/loopgen.py --out ${ISA_GENERATED_DIR} ${ISA_DESCRIPTIONS}
-  DEPENDS ${ISA_DESCRIPTION_DIR}/loopgen.py ${ISA_DESCRIPTION_DIR}/isagen.py ${ISA_DESCRIPTIONS}
+  DEPENDS ${ISA_DESCRIPTION_DIR}/loopgen.py ${ISA_GENERATOR_SOURCES} ${ISA_DESCRIPTIONS}
   COMMENT "Generating the interpreter's dispatch table and handler blocks"
   VERBATIM)
 list(APPEND PLUGIN_SOURCES ${LOOP_GENERATED_HEADERS})
