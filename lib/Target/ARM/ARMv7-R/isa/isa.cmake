@@ -46,3 +46,13 @@ add_custom_command(
   COMMENT "Generating the interpreter's dispatch table and handler blocks"
   VERBATIM)
 list(APPEND PLUGIN_SOURCES ${LOOP_GENERATED_HEADERS})
+
+# The instruction lookup of the disassembler: a decision tree of its own over the A32 forms.
+set(LOOKUP_GENERATED ${ISA_GENERATED_DIR}/AsmLookup.cpp ${ISA_GENERATED_DIR}/AsmLookup.h)
+add_custom_command(
+  OUTPUT ${LOOKUP_GENERATED}
+  COMMAND ${Python3_EXECUTABLE} ${ISA_DESCRIPTION_DIR}/lookupgen.py --out ${ISA_GENERATED_DIR} ${ISA_DESCRIPTION_DIR}/arm.isa
+  DEPENDS ${ISA_DESCRIPTION_DIR}/lookupgen.py ${ISA_DESCRIPTION_DIR}/isagen.py ${ISA_DESCRIPTION_DIR}/arm.isa
+  COMMENT "Generating the A32 instruction lookup"
+  VERBATIM)
+list(APPEND PLUGIN_SOURCES ${LOOKUP_GENERATED})
