@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iterator>
 
+#include "Target/ARM/ARMv7-R/ARMAssembler.h"
 #include "Target/ARM/Intrinsics.h"
 #include "Target/ARM/IntrinsicsExceptions.h"
 
@@ -192,9 +193,10 @@ uint64_t getSpr(void* obj, uint32_t num) {
   return *reg;
 }
 
-// ---- Text: answers of an empty instruction table until the assembler and disassembler exist.
+// ---- Text: answers of an empty instruction table until the disassembler exists.
 
-uint32_t assemble(void*, const char*) { return 0; }
+// A null text counts as an empty one.
+uint32_t assemble(void*, const char* text) { return oxle::arm::assemble(text ? text : ""); }
 
 char* disassemble(void*, uint32_t) { return static_cast<char*>(std::calloc(1, 1)); }
 

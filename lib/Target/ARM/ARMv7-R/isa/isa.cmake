@@ -56,3 +56,16 @@ add_custom_command(
   COMMENT "Generating the A32 instruction lookup"
   VERBATIM)
 list(APPEND PLUGIN_SOURCES ${LOOKUP_GENERATED})
+
+# The register classes and instruction-definition records of the assembler and disassembler,
+# from the A32 description and its assembler templates.
+set(ASM_GENERATED_TABLES ${ISA_GENERATED_DIR}/AsmTables.inc)
+add_custom_command(
+  OUTPUT ${ASM_GENERATED_TABLES}
+  COMMAND ${Python3_EXECUTABLE} ${ISA_DESCRIPTION_DIR}/asmgen.py --out ${ISA_GENERATED_DIR}
+          --templates ${ISA_DESCRIPTION_DIR}/arm.asm ${ISA_DESCRIPTION_DIR}/arm.isa
+  DEPENDS ${ISA_DESCRIPTION_DIR}/asmgen.py ${ISA_GENERATOR_SOURCES} ${ISA_DESCRIPTION_DIR}/arm.isa
+          ${ISA_DESCRIPTION_DIR}/arm.asm
+  COMMENT "Generating the instruction-definition records from the A32 description and its templates"
+  VERBATIM)
+list(APPEND PLUGIN_SOURCES ${ASM_GENERATED_TABLES})

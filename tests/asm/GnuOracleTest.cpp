@@ -1,0 +1,220 @@
+// Words of the assembler checked against the GNU assembler (arm-none-eabi-as; skipped when it
+// is not installed). Each row gives our text and the GNU spelling of the same instruction; the
+// words must agree except in the bits that the form leaves to the implementation, which the
+// records store as the description fixes them (SBO bits as 0 where the description says so).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ARMv7-R/isa/Catalogue.h"
+#include "ARMv7-R/isa/Handlers.h"
+#include "Target/ARM/ARMv7-R/ARMAssembler.h"
+
+namespace {
+
+namespace cat = oxle::arm::isa::catalogue;
+
+bool haveGnuAs() { return std::system("arm-none-eabi-as --version > /dev/null 2>&1") == 0; }
+
+// Assembles the lines with the GNU assembler; the words in order (the object is little-endian).
+std::vector<uint32_t> gnuAssemble(const std::vector<std::string>& lines) {
+  std::string base = ::testing::TempDir() + "oxle-asm-" + std::to_string(getpid());
+  std::string src = base + ".s", obj = base + ".o", bin = base + ".bin";
+  {
+    std::ofstream f(src);
+    for (const std::string& l : lines) f << l << "\n";
+  }
+  // ARMv7-R with the optional ARM-state divide, and 16 double registers.
+  std::string cmd = "arm-none-eabi-as -march=armv7-r+idiv -mfpu=vfpv3-d16 -o " + obj + " " + src +
+                    " 2>/dev/null && arm-none-eabi-objcopy -O binary -j .text " + obj + " " + bin;
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  std::vector<uint32_t> words;
+  std::ifstream in(bin, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4)
+    words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24);
+  std::remove(src.c_str());
+  std::remove(obj.c_str());
+  std::remove(bin.c_str());
+  return words;
+}
+
+struct Row {
+  const char* ours;
+  const char* gnu;  // nullptr: the same text
+};
+
+// Branch targets are written relative to '.', the branch's own address: the offset field is
+// (target - . - 8) / 4.
+const Row Rows[] = {
+    // conditions
+    {"qadd16ne r1, r2, r3", nullptr},
+    {"sdivgt r1, r2, r3", nullptr},
+    {"udivle r0, r12, r7", nullptr},
+    {"selal r1, r2, r3", nullptr},
+    {"revmi r1, r2", nullptr},
+    {"rev16pl r3, r4", nullptr},
+    {"revshvs r5, r6", nullptr},
+    {"vaddeq.f64 d0, d1, d2", nullptr},
+    {"vmul.f32hi s0, s1, s2", "vmulhi.f32 s0, s1, s2"},
+    {"bcc 0x10", "bcc .+8+0x40"},
+    {"bcs -2", "bcs ."},
+    {"blge 100", "blge .+8+400"},
+    {"clzlt r1, r2", nullptr},
+    {"ldrexhi r0, r1", "ldrexhi r0, [r1]"},
+    // sp, lr, pc
+    {"bx lr", nullptr},
+    {"blx<c> r3", "blx r3"},
+    {"ldr r1, [pc, +4]", "ldr r1, [pc, #4]"},
+    {"ldr pc, [pc, -8]", "ldr pc, [pc, #-8]"},
+    {"ldrb r2, [pc, +0xFFF]", "ldrb r2, [pc, #4095]"},
+    {"ldr r15, [pc, -4092]", "ldr pc, [pc, #-4092]"},
+    {"qadd16 sp, lr, r0", nullptr},
+    {"mrs lr, apsr", nullptr},
+    {"ldrex r0, sp", "ldrex r0, [sp]"},
+    {"strex r2, lr, r4", "strex r2, lr, [r4]"},
+    {"push 14 r3", "str r3, [sp, #-4]!"},
+    {"push 14 0x4010", "push {r4, lr}"},
+    {"pop 14 0x8010", "pop {r4, pc}"},
+    {"pop 14 <registers>", "ldr r0, [sp], #4"},
+    {"vmov 1 lr, s1", "vmov lr, s1"},
+    // status registers: R, mask and the raw 12-bit immediate
+    {"msr apsr_8, #r1", "msr APSR_nzcvq, r1"},
+    {"msr 0psr_1, #0x13", "msr CPSR_c, #0x13"},
+    {"msr 1psr_8, #0x20F", "msr SPSR_f, #0xF0000000"},
+    // d and s registers
+    {"vadd.f64 d0, d1, d2", nullptr},
+    {"vsub.f64 d15, d14, d13", nullptr},
+    {"vmla.f32 s31, s30, s29", nullptr},
+    {"vmls.f64 d1, d2, d3", nullptr},
+    {"vnmla.f32 s1, s2, s3", nullptr},
+    {"vnmls.f64 d4, d5, d6", nullptr},
+    {"vnmul.f32 s1, s2, s3", nullptr},
+    {"vnmul.f64 d1, d2, d3", nullptr},
+    {"vdiv.f64 d7, d8, d9", nullptr},
+    {"vsqrt.f32 s15, s16", nullptr},
+    {"vabs.f64 d3, d4", nullptr},
+    {"vneg.f32 s5, s6", nullptr},
+    {"vcmpe.f64 d1, d2", nullptr},
+    {"vcmp.f32 s3, #0.0", nullptr},
+    {"vcmpe.f64 d9, #0.0", nullptr},
+    {"vcvt.f64.f32 d1, s3", nullptr},
+    {"vcvt.f32.f64 s3, d1", nullptr},
+    {"vcvt.f64.s32 d2, s5", nullptr},
+    {"vcvt.f32.u32 s10, s11", nullptr},
+    {"vcvt.u32.f64 s7, d6", nullptr},
+    {"vcvtr.s32.f32 s8, s9", nullptr},
+    {"vmov.f32 s1, s2", nullptr},
+    {"vmov.f64 d14, d15", nullptr},
+    {"vmov.f64 d0, 0x70", "vmov.f64 d0, #1.0"},
+    {"vmov.f32 s3, 0xF0", "vmov.f32 s3, #-1.0"},
+    {"vmov.f32 s31, 0x00", "vmov.f32 s31, #2.0"},
+    {"vldr.32 s3, [r4]", "vldr s3, [r4, #-0]"},
+    {"vldr.64 d3, [r12]", "vldr d3, [r12, #-0]"},
+    {"vstr.32 s3, [r4, 1, 2]", "vstr s3, [r4, #8]"},
+    {"vstr.64 d5, [r6, 0, 255]", "vstr d5, [r6, #-1020]"},
+    {"vpush.f32 [s8, 4]", "vpush {s8-s11}"},
+    {"vpop.f64 [d8, 8]", "vpop {d8-d11}"},
+    {"vmov 0 r1, r2, d3", "vmov d3, r1, r2"},
+    {"vmov 1 r1, r2, d3", "vmov r1, r2, d3"},
+    {"vmov 0 r1, r2, s3", "vmov s3, s4, r1, r2"},
+    {"vmov 1 r1, r2, s30", "vmov r1, r2, s30, s31"},
+    {"vmov 0 r0, s31", "vmov s31, r0"},
+    {"vmov d5[], r0", "vmov.32 d5[0], r0"},
+    {"vmov r0, d5[]", "vmov.32 r0, d5[0]"},
+    // split immediates and range limits
+    {"bkpt #0x12", nullptr},
+    {"bkpt #0xFFFF", nullptr},
+    {"udf 0xFFFF", "udf #0xFFFF"},
+    {"svc #0xFFFFFF", nullptr},
+    {"svc #0", nullptr},
+    {"b -8388608", "b .+8-0x2000000"},
+    {"b 8388607", "b .+8+0x1FFFFFC"},
+    {"b 0xFFFFFF", "b .+4"},
+    {"blx 1", "blx .+12"},
+    {"pkhbt r2, r1, r3, LSL 31", "pkhbt r2, r1, r3, lsl #31"},
+    {"pkhtb r2, r1, r3, ASR 1", "pkhtb r2, r1, r3, asr #1"},
+    {"sbfx r1, r2, #0, #31", "sbfx r1, r2, #0, #32"},
+    {"ubfx r3, r4, #31, #0", "ubfx r3, r4, #31, #1"},
+    {"sxtab16 r1, r2, r3, ror 3", "sxtab16 r1, r2, r3, ror #24"},
+    {"uxtah r1, r2, r3, ror 0", "uxtah r1, r2, r3"},
+    {"uxtb r1, r2, 2", "uxtb r1, r2, ror #16"},
+    {"sxth r12, r11, 1", "sxth r12, r11, ror #8"},
+    {"ldr r1, [pc, +4095]", "ldr r1, [pc, #4095]"},
+    {"dbg #15", nullptr},
+    {"dmb #15", "dmb sy"},
+    {"dsb #7", "dsb nsh"},
+    {"isb #15", "isb sy"},
+    {"cdp 15, 15, c15, c0, c7, 7", "cdp p15, 15, c15, c0, c7, 7"},
+    {"cdp2 3, 0, c1, c2, c3, 0", "cdp2 p3, 0, c1, c2, c3, 0"},
+    {"setend 1", "setend be"},
+    {"srs SP!, 19", "srsda sp, #19"},
+    // operand orders of the templates
+    {"mul 0 r1, r2, r3", "mul r1, r2, r3"},
+    {"muls 0 r1, r2, r3", "muls r1, r2, r3"},
+    {"mla 0 r1, r2, r3, r4", "mla r1, r2, r3, r4"},
+    {"mls 0 r5, r6, r7, r8", "mls r5, r6, r7, r8"},
+    {"umaal r4, r3, r2, r1", "umaal r3, r4, r1, r2"},
+    {"qadd r1, r2, r3", "qadd r1, r3, r2"},
+    {"qdsub r4, r5, r6", "qdsub r4, r6, r5"},
+    {"usad8 r1, r2, r3", nullptr},
+    {"usada8 r1, r2, r3, r4", nullptr},
+    {"uhsub8 r7, r8, r9", nullptr},
+    {"rbit 0 r1, r2", "rbit r1, r2"},
+    {"ldrexd r2, r1", "ldrexd r2, r3, [r1]"},
+    {"strexh r0, r1, r2", "strexh r0, r1, [r2]"},
+    {"strexd r0, r2, r4", "strexd r0, r2, r3, [r4]"},
+    // texts of the records that read the mnemonic alone or the shift only
+    {"add", "add r0, r0, #0"},
+    {"tst", "tst r0, #0"},
+    {"adds LSL 3", "adds r0, r0, r0, lsl #3"},
+    {"movs ROR r2", "movs r0, r0, ror r2"},
+    {"cmp ASR 1", "cmp r0, r0, asr #1"},
+    {"rsbs LSR 31", "rsbs r0, r0, r0, lsr #31"},
+    {"<nothing>", "adcs pc, r0, #0"},
+    {"movw", "movw r0, #0"},
+    {"movt", "movt r0, #0"},
+    {"smlabb", "smlabb r0, r0, r0, r0"},
+    {"smmul", "smmul r0, r0, r0"},
+    {"bfc", "bfc r0, #0, #1"},
+    {"rfe", "rfeda r0"},
+    {"mcr", "mcr p0, 0, r0, c0, c0, 0"},
+    {"clrex", nullptr},
+    {"nop", nullptr},
+    {"yield", nullptr},
+    {"wfe", nullptr},
+    {"wfi", nullptr},
+    {"sev", nullptr},
+};
+
+// The GNU word with the bits that the form's record fixes (ignored by the decoder) replaced by
+// the record's values.
+uint32_t asRecorded(uint32_t gnu) {
+  emu_HandlerId id = emu__decodeInstr_a32Isa(gnu);
+  for (const cat::Form& f : cat::kForms)
+    if (f.id == id) return (gnu & ~f.ignored) | (f.encoding & f.ignored);
+  ADD_FAILURE() << "GNU word 0x" << std::hex << gnu << " decodes to no form";
+  return gnu;
+}
+
+TEST(GnuOracle, WordsAgree) {
+  if (!haveGnuAs()) GTEST_SKIP() << "arm-none-eabi-as not installed";
+  std::vector<std::string> lines;
+  for (const Row& r : Rows) lines.push_back(r.gnu ? r.gnu : r.ours);
+  std::vector<uint32_t> gnu = gnuAssemble(lines);
+  ASSERT_EQ(gnu.size(), std::size(Rows));
+  for (size_t i = 0; i < gnu.size(); ++i) {
+    uint32_t ours = oxle::arm::assemble(Rows[i].ours);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "ours 0x%08X, GNU 0x%08X", ours, gnu[i]);
+    EXPECT_EQ(ours, asRecorded(gnu[i])) << "'" << Rows[i].ours << "' / '" << lines[i] << "': " << buf;
+  }
+}
+
+}  // namespace
