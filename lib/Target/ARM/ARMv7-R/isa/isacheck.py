@@ -2,6 +2,10 @@
 
 from isamodel import ISA_WIDTH, cube_meet, fail, set_minus_all
 
+# Sizes of the catalogue's fixed arrays: ranges of a field, exclusions of a form.
+MAX_RANGES = 6
+MAX_EXCLUSIONS = 4
+
 def check(desc):
     for isa in ISA_WIDTH:
         forms = [f for f in desc.forms if f.isa == isa]
@@ -25,6 +29,13 @@ def check(desc):
             if g in seen:
                 fail(f.where, f"extractor {g} defined twice")
             seen[g] = f
+    for f in desc.forms:
+        if len(f.exclusions) > MAX_EXCLUSIONS:
+            fail(f.where, f"form {f.name} has {len(f.exclusions)} exclusions (its condition's among them); "
+                          f"the catalogue holds {MAX_EXCLUSIONS}")
+        for fld in f.fields:
+            if len(fld.ranges) > MAX_RANGES:
+                fail(f.where, f"field {fld.name} has {len(fld.ranges)} ranges; the catalogue holds {MAX_RANGES}")
     for d in desc.decoders:
         if d.undefined in desc.by_name:
             fail(d.where, f"undefined handler '{d.undefined}' has the name of a form")

@@ -2,7 +2,8 @@
 
 import os
 
-from isamodel import fail, runs_of
+from isacheck import MAX_EXCLUSIONS, MAX_RANGES
+from isamodel import runs_of
 from isatree import Test, Unalloc, build_decoder, leaves_in_order, number_leaves, signature
 
 def index_expr(bits, var="w"):
@@ -31,7 +32,7 @@ class Emitter:
         self.prefix = prefix
 
     def ret(self, f):
-        return f"return emu_H_{f.name};  // {f.file}:{f.line}"
+        return f"return emu_H_{f.name};  // {f.source}"
 
     def node(self, node, ind, out, local):
         p = "  " * ind
@@ -197,7 +198,7 @@ def gen_handlers(desc, outdir):
     h.append("")
     h.append("enum emu_HandlerId : uint32_t {")
     for i, nme in enumerate(names):
-        h.append(f"  emu_H_{nme} = {i},")
+        h.append(f"  emu_H_{nme} = {i},  // {desc.source(nme)}")
     h.append(f"  emu_H_count = {len(names)}")
     h.append("};")
     h.append("")
@@ -223,7 +224,7 @@ def gen_handlers(desc, outdir):
     c.append("namespace oxle::arm::isa {")
     c.append("const char* const handlerNames[emu_H_count] = {")
     for nme in names:
-        c.append(f'    "{nme}",')
+        c.append(f'    "{nme}",  // {desc.source(nme)}')
     c.append("};")
     c.append("}  // namespace oxle::arm::isa")
     write(os.path.join(outdir, "Handlers.cpp"), "\n".join(c))
@@ -245,7 +246,7 @@ def gen_fields(desc, outdir):
          '#error "Fields.h and FieldsInline.h declare the same names"',
          "#endif", "", "#include <cstdint>", "", 'extern "C" {']
     for f, fld in fields:
-        h.append(sig(f, fld) + ";")
+        h.append(f"{sig(f, fld)};  // {f.source}")
     h += ["}", "", "#endif"]
     write(os.path.join(outdir, "Fields.h"), "\n".join(h))
 
@@ -257,7 +258,7 @@ def gen_fields(desc, outdir):
          '#error "Fields.h and FieldsInline.h declare the same names"',
          "#endif", "", "#include <cstdint>", ""]
     for f, fld in fields:
-        i.append(f"static inline {sig(f, fld)} {{ return {fld.expr()}; }}")
+        i.append(f"static inline {sig(f, fld)} {{ return {fld.expr()}; }}  // {f.source}")
     i += ["", "#endif"]
     write(os.path.join(outdir, "FieldsInline.h"), "\n".join(i))
 
@@ -266,7 +267,7 @@ def gen_fields(desc, outdir):
     last = None
     for f, fld in fields:
         if f is not last:
-            c.append(f"// {f.name}: {f.file}:{f.line}")
+            c.append(f"// {f.name}: {f.source}")
             last = f
         c.append(f"{sig(f, fld)} {{ return {fld.expr()}; }}")
     c += ["", "}  // extern \"C\""]
@@ -285,7 +286,7 @@ def gen_catalogue(desc, outdir):
            "// A range of word bits hi:lo, or (hi = -1) lo zero bits.",
            "struct Range {", "  int hi;", "  int lo;", "};", "",
            "struct Field {", "  const char* name;", "  bool isSigned;", "  bool extra;  // reads bits outside the form's fields",
-           "  int nranges;", "  Range ranges[6];", "  uint32_t (*getU)(uint32_t);", "  int32_t (*getS)(uint32_t);", "};", "",
+           "  int nranges;", f"  Range ranges[{MAX_RANGES}];", "  uint32_t (*getU)(uint32_t);", "  int32_t (*getS)(uint32_t);", "};", "",
            "struct Exclusion {", "  uint32_t mask;", "  uint32_t value;", "};", "",
            "struct Form {", "  const char* name;", "  emu_HandlerId id;", "  const char* isa;", "  const char* cond;",
            "  uint32_t mask;       // fixed bits the decoder tests",
@@ -293,7 +294,7 @@ def gen_catalogue(desc, outdir):
            "  uint32_t encoding;   // fixed bits as the instruction-definition record holds them",
            "  uint32_t ignored;    // fixed bits the decoder does not test",
            "  uint32_t fieldBits;  // operand-field bits",
-           "  int nexcl;", "  Exclusion excl[4];  // words matching one of these belong to another form or none",
+           "  int nexcl;", f"  Exclusion excl[{MAX_EXCLUSIONS}];  // words matching one of these belong to another form or none",
            "  int nfields;", "  const Field* fields;", "  bool notImplemented;", "  const char* source;", "};", ""]
     for f in desc.forms:
         if not f.fields:
@@ -310,13 +311,11 @@ def gen_catalogue(desc, outdir):
     out.append("")
     out.append("inline constexpr Form kForms[] = {")
     for f in desc.forms:
-        if len(f.exclusions) > 4:
-            fail(f.where, "at most three exclusions besides the condition")
         ex = ", ".join("{0x%08Xu, 0x%08Xu}" % e for e in f.exclusions)
         flds = f"kFields_{f.name}" if f.fields else "nullptr"
         out.append(f'    {{"{f.name}", emu_H_{f.name}, "{f.isa}", "{f.kind}", 0x{f.mask:08X}u, 0x{f.value:08X}u, '
                    f"0x{f.encoding:08X}u, 0x{f.ignored:08X}u, 0x{f.fieldbits:08X}u, {len(f.exclusions)}, {{{ex}}}, "
-                   f'{len(f.fields)}, {flds}, {str("notimpl" in f.flags).lower()}, "{f.file}:{f.line}"}},')
+                   f'{len(f.fields)}, {flds}, {str("notimpl" in f.flags).lower()}, "{f.source}"}},')
     out.append("};")
     out.append("")
     out.append("}  // namespace oxle::arm::isa::catalogue")

@@ -24,35 +24,40 @@ from isaemit import gen_catalogue, gen_decoder, gen_fields, gen_handlers
 from isamodel import Description, IsaError, parse_file
 
 
+def generate(files, outdir):
+    """Reads the description files and writes the outputs; raises IsaError. Returns counts."""
+    desc = Description()
+    for p in files:
+        parse_file(desc, p)
+    for k, f in enumerate(desc.forms):
+        f.index = k
+    check(desc)
+    os.makedirs(outdir, exist_ok=True)
+    gen_handlers(desc, outdir)
+    nfields = gen_fields(desc, outdir)
+    gen_catalogue(desc, outdir)
+    leaves = {}
+    number = 2
+    for d in desc.decoders:
+        number, leaves[d.isa] = gen_decoder(desc, d, os.path.join(outdir, f"Decode{d.isa.upper()}.cpp"), number)
+    return (f"forms: {len(desc.forms)}, extractors: {nfields}, "
+            + ", ".join(f"{k} unallocated names: {v}" for k, v in leaves.items()))
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--out", required=True, help="output directory")
     ap.add_argument("--stats", action="store_true", help="print counts")
     ap.add_argument("files", nargs="+")
     args = ap.parse_args()
-    desc = Description()
     try:
-        for p in args.files:
-            parse_file(desc, p)
-        for k, f in enumerate(desc.forms):
-            f.index = k
-        check(desc)
-        os.makedirs(args.out, exist_ok=True)
-        gen_handlers(desc, args.out)
-        nfields = gen_fields(desc, args.out)
-        gen_catalogue(desc, args.out)
-        leaves = {}
-        number = 2
-        for d in desc.decoders:
-            number, leaves[d.isa] = gen_decoder(desc, d, os.path.join(args.out, f"Decode{d.isa.upper()}.cpp"), number)
+        stats = generate(args.files, args.out)
     except IsaError as e:
         print(e, file=sys.stderr)
         return 1
     if args.stats:
-        print(f"forms: {len(desc.forms)}, extractors: {nfields}, "
-              + ", ".join(f"{k} unallocated names: {v}" for k, v in leaves.items()))
+        print(stats)
     return 0
-
 
 if __name__ == "__main__":
     sys.exit(main())

@@ -148,6 +148,7 @@ class Decoder:
         self.func = func
         self.undefined = undefined
         self.where = where
+        self.source = where
 
 
 class Description:
@@ -157,6 +158,12 @@ class Description:
         self.splits = []
         self.decoders = []
         self.files = []
+
+    def source(self, handler):
+        """file:line of the form or @decoder line a handler identity comes from."""
+        if handler in self.by_name:
+            return self.by_name[handler].source
+        return next(d.source for d in self.decoders if d.undefined == handler)
 
 
 # ---------------------------------------------------------------- parsing
@@ -443,6 +450,7 @@ def parse_file(desc, path):
             d = Decoder(isa, tokens[2], tokens[3][len("undefined="):], where)
             if any(x.isa == isa for x in desc.decoders):
                 fail(where, f"second decoder for {isa}")
+            d.source = f"{name}:{n}"
             desc.decoders.append(d)
         elif tokens[0] == "@split":
             if len(tokens) < 4 or tokens[-2] != "bits":
@@ -459,10 +467,11 @@ def parse_file(desc, path):
                 fail(where, "a split takes at most 12 bits")
             desc.splits.append(Split(isa, conds, bits, where))
         elif tokens[0] in ISA_WIDTH:
-            f = parse_form(desc, tokens, f"{name}:{n}")
+            f = parse_form(desc, tokens, where)
             f.where = where
             f.line = n
             f.file = name
+            f.source = f"{name}:{n}"
             desc.forms.append(f)
             desc.by_name[f.name] = f
         else:

@@ -83,22 +83,22 @@ def generate(desc, outdir):
     write(os.path.join(outdir, "LoopConfig.h"), "\n".join(cfg))
 
     table = [head, "// Dispatch table of emu__emulate, indexed by handler identity."]
-    table += [f"&&H_{n}," for n in names]
+    table += [f"&&H_{n},  // {desc.source(n)}" for n in names]
     write(os.path.join(outdir, "LoopTable.inc"), "\n".join(table))
 
     forms = {f.name: f for f in desc.forms}
     blocks = [head, "// The handlers of emu__emulate, one labelled block per handler identity."]
     for n in names:
         if n in undefined:
-            blocks.append(f"OXLE_UNDEFINED({n})")
+            blocks.append(f"OXLE_UNDEFINED({n})  // {desc.source(n)}")
             continue
         f = forms[n]
         if n in FIXED_TEXT:
-            blocks.append(f'OXLE_NOT_IMPLEMENTED_TEXT({n}, "{FIXED_TEXT[n]}")')
+            blocks.append(f'OXLE_NOT_IMPLEMENTED_TEXT({n}, "{FIXED_TEXT[n]}")  // {f.source}')
         elif n in NOT_IMPLEMENTED or "notimpl" in f.flags:
-            blocks.append(f"OXLE_NOT_IMPLEMENTED({n})")
+            blocks.append(f"OXLE_NOT_IMPLEMENTED({n})  // {f.source}")
         else:
-            blocks.append(f"{BLOCK_MACRO[f.isa]}({n})")
+            blocks.append(f"{BLOCK_MACRO[f.isa]}({n})  // {f.source}")
     write(os.path.join(outdir, "LoopBlocks.inc"), "\n".join(blocks))
 
 
