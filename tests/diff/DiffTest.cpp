@@ -5,10 +5,6 @@
 // data windows. Differences that this system makes by its design are named in the mask
 // list (Masks.cpp); any other difference fails the test and is printed in full.
 //
-// A form takes part once its handler family has landed: a form whose handler is still the
-// placeholder is counted and skipped. List a family in kLandedFamilies below when it lands,
-// so that a form of it falling back to the placeholder fails.
-//
 // CI runs a fixed seed and a bounded number of cases. By hand, any seed and count:
 //   OXLE_DIFF_SEED=7 OXLE_DIFF_CASES=500 OXLE_DIFF_SEQUENCES=5000 build/bin/test-diff
 // Only some forms (a regular expression on the form names), every mismatch printed, the
@@ -26,29 +22,15 @@ namespace {
 
 using namespace diff;
 
-// Handler families whose every form must have a handler (see familyNames()).
-const std::vector<std::string> kLandedFamilies = {"data-processing", "branch-system", "load-store", "multiply-media",
-                                                   "vfp"};
-
 bool haveThumbForms() {
   for (auto& f : forms())
     if (f.isa != Isa::A32) return true;
   return false;
 }
 
-void expectLanded(const Harness& h) {
-  for (auto& fam : kLandedFamilies) {
-    auto it = h.counts().find(fam);
-    if (it != h.counts().end()) {
-      EXPECT_EQ(it->second.placeholder, 0) << "forms of the landed family " << fam;
-    }
-  }
-}
-
 void finish(const Harness& h, const char* what) {
   std::cout << what << " (seed " << optionsFromEnvironment().seed << "):\n" << h.report() << std::flush;
   EXPECT_EQ(h.failures(), 0) << "unexplained differences; the first ones are printed above";
-  expectLanded(h);
 }
 
 // The oracle runs big-endian code and data as this processor's memory image holds them.

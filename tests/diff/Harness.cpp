@@ -138,16 +138,14 @@ Harness::Harness(const Options& o) : opt_(o), gen_(o.seed), target_(std::make_un
 
 Harness::~Harness() = default;
 
-bool Harness::formEnabled(const FormDesc& f) {
-  auto it = enabled_.find(f.name);
-  if (it != enabled_.end()) return it->second;
+bool Harness::notImplemented(const FormDesc& f) {
+  auto it = notImplemented_.find(f.name);
+  if (it != notImplemented_.end()) return it->second;
   const Insn i{&f, gen_.word(f, f.encoding & f.ignored, true, false)};
   const Case c = gen_.makeCase({i}, gen_.state({i}));
   const Result r = target_->run(c);
-  const bool on = !(r.outcome == Outcome::Fatal && isPlaceholderFatal(r.text));
-  enabled_[f.name] = on;
-  notImplemented_[f.name] = f.notImplemented || (r.outcome == Outcome::Fatal && isNotImplementedFatal(r.text));
-  return on;
+  return notImplemented_[f.name] =
+             f.notImplemented || (r.outcome == Outcome::Fatal && isNotImplementedFatal(r.text));
 }
 
 uint32_t Harness::canon(const FormDesc& f) {
@@ -262,11 +260,7 @@ void Harness::runForms(bool thumb) {
     if ((f.isa != Isa::A32) != thumb || !std::regex_search(f.name, filter)) continue;
     FamilyCounts& fc = counts_[f.family];
     ++fc.forms;
-    if (!formEnabled(f)) {
-      ++fc.placeholder;
-      continue;
-    }
-    if (notImplemented_[f.name]) {
+    if (notImplemented(f)) {
       ++fc.notImplemented;
       continue;
     }
@@ -296,7 +290,7 @@ std::vector<const FormDesc*> Harness::pool(bool thumb) {
   std::vector<const FormDesc*> out;
   for (const FormDesc& f : forms()) {
     if ((f.isa != Isa::A32) != thumb || !std::regex_search(f.name, filter)) continue;
-    if (formEnabled(f) && sequenceable(f) && !notImplemented_[f.name]) out.push_back(&f);
+    if (sequenceable(f) && !notImplemented(f)) out.push_back(&f);
   }
   return out;
 }
@@ -304,7 +298,7 @@ std::vector<const FormDesc*> Harness::pool(bool thumb) {
 void Harness::runSequences(bool thumb) {
   const std::vector<const FormDesc*> forms = pool(thumb);
   const FormDesc* it = thumb ? findForm("it16") : nullptr;
-  if (it && (!formEnabled(*it) || notImplemented_[it->name])) it = nullptr;
+  if (it && notImplemented(*it)) it = nullptr;
   const std::string family = thumb ? "sequences-thumb" : "sequences-a32";
   counts_[family].enabled = static_cast<int>(forms.size());
   if (forms.empty()) return;
@@ -387,15 +381,15 @@ void Harness::printMismatch(const Case& c, const Result& ours, const Result& ora
 std::string Harness::report() const {
   std::ostringstream o;
   char line[200];
-  std::snprintf(line, sizeof line, "%-16s %6s %7s %11s %7s %8s %8s %10s %7s %8s %6s\n", "family", "forms", "enabled",
-                "placeholder", "notimpl", "cases", "matched", "exceptions", "masked", "rejected", "failed");
+  std::snprintf(line, sizeof line, "%-16s %6s %7s %7s %8s %8s %10s %7s %8s %6s\n", "family", "forms", "enabled",
+                "notimpl", "cases", "matched", "exceptions", "masked", "rejected", "failed");
   o << line;
   std::map<std::string, long> maskTotals;
   for (auto& [name, fc] : counts_) {
     long masked = 0;
     for (auto& [mk, n] : fc.masked) masked += n, maskTotals[mk] += n;
-    std::snprintf(line, sizeof line, "%-16s %6d %7d %11d %7d %8ld %8ld %10ld %7ld %8ld %6ld\n", name.c_str(), fc.forms,
-                  fc.enabled, fc.placeholder, fc.notImplemented, fc.cases, fc.matched, fc.exceptions, masked,
+    std::snprintf(line, sizeof line, "%-16s %6d %7d %7d %8ld %8ld %10ld %7ld %8ld %6ld\n", name.c_str(), fc.forms,
+                  fc.enabled, fc.notImplemented, fc.cases, fc.matched, fc.exceptions, masked,
                   fc.rejected, fc.failed);
     o << line;
   }

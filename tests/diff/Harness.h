@@ -170,8 +170,6 @@ class Target {
   std::unique_ptr<Impl> impl_;
 };
 
-// Placeholder of a family that has not landed (the form has no handler yet).
-bool isPlaceholderFatal(const std::string& text);
 bool isNotImplementedFatal(const std::string& text);
 
 // ---- Case generation.
@@ -240,7 +238,7 @@ struct Options {
 Options optionsFromEnvironment();
 
 struct FamilyCounts {
-  int forms = 0, enabled = 0, placeholder = 0, notImplemented = 0;
+  int forms = 0, enabled = 0, notImplemented = 0;
   long cases = 0, matched = 0, exceptions = 0, rejected = 0, failed = 0;
   std::map<std::string, long> masked;
 };
@@ -260,7 +258,8 @@ class Harness {
   std::string report() const;
 
  private:
-  bool formEnabled(const FormDesc& f);
+  // The form only reports that it is not implemented.
+  bool notImplemented(const FormDesc& f);
   // Enabled forms that sequences and IT blocks draw from.
   std::vector<const FormDesc*> pool(bool thumb);
   Result runOracle(const Case& c);
@@ -276,7 +275,6 @@ class Harness {
   Oracle oracle_;
   std::unique_ptr<Target> target_;
   std::map<std::string, FamilyCounts> counts_;
-  std::map<std::string, bool> enabled_;
   std::map<std::string, bool> notImplemented_;
   std::map<std::string, uint32_t> canon_;
   long failures_ = 0;

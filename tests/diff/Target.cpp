@@ -1,6 +1,6 @@
 // This processor's side: an ARMv7-R object of the plug-in wired to a RAM object of the
 // stand-in framework, run one step at a time through CpuIface; fatal stops become
-// exceptions so that a placeholder or not-implemented form is reported, not a crash.
+// exceptions so that a not-implemented form is reported, not a crash.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -74,10 +74,6 @@ void fromPages(void* ram, uint32_t base, std::vector<uint8_t>& bytes) {
 }
 
 }  // namespace
-
-bool isPlaceholderFatal(const std::string& text) {
-  return text.find("has no handler yet") != std::string::npos;
-}
 
 // The not-implemented forms' own messages (a misaligned multiple says "not implemented" too).
 bool isNotImplementedFatal(const std::string& text) {

@@ -1,15 +1,10 @@
-// The generated handler blocks: a form whose family has not landed stops with its
-// own message, the not-implemented forms with theirs, and the Thumb undefined-
-// instruction handler enters the exception without advancing the IT state.
-#include "ARMv7-R/isa/Catalogue.h"
-#include "ARMv7-R/isa/LoopConfig.h"
-#include "FormBodies.h"
+// The generated handler blocks: the not-implemented forms stop with their own
+// messages, and the Thumb undefined-instruction handler enters the exception
+// without advancing the IT state.
 #include "LoopFixture.h"
 
 namespace looptest {
 namespace {
-
-namespace cat = oxle::arm::isa::catalogue;
 
 class HandlerBlocks : public LoopFixture {
  protected:
@@ -24,27 +19,6 @@ class HandlerBlocks : public LoopFixture {
     return "";
   }
 };
-
-TEST_F(HandlerBlocks, FormWithoutBodyStopsNamingTheForm) {
-  // The last A32 form that has no body yet and decodes from its fixed bits.
-  const cat::Form* form = nullptr;
-  uint32_t word = 0;
-  for (size_t i = std::size(cat::kForms); i-- > 0;) {
-    const cat::Form& f = cat::kForms[i];
-    if (std::string(f.isa) != "a32" || f.notImplemented || formHasBody(f.id)) continue;
-    const uint32_t w = f.value | (std::string(f.cond) == "cond" ? 0xE0000000u : 0u);
-    if (emu__decodeInstr_a32Isa(w) != f.id) continue;
-    form = &f;
-    word = w;
-    break;
-  }
-  if (!form) GTEST_SKIP() << "every A32 form has a body";
-  mem.poke32(0x8000, word);
-  char expected[128];
-  std::snprintf(expected, sizeof expected, "instr__%s has no handler yet (%x)", form->name, word);
-  EXPECT_EQ(fatalOfOne(), expected);
-  EXPECT_EQ(std::string(expected).find("not implemented"), std::string::npos);
-}
 
 TEST_F(HandlerBlocks, NotImplementedThumbForms) {
   struct Case {

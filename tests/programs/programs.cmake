@@ -5,8 +5,6 @@
 #                                and the exit status with expected/<name>.txt
 #   program-uc.<name>.<variant>  runs the same image on unicorn (oxle-uc-run), which
 #                                confirms the expected output independently
-# A program runs on the runner once every handler family it needs is listed here:
-set(OXLE_LANDED_FAMILIES data-processing branch-system load-store multiply-media vfp)
 
 find_program(ARM_EABI_GCC arm-none-eabi-gcc)
 find_program(ARM_EABI_LD arm-none-eabi-ld)
@@ -26,20 +24,20 @@ set(PROG_CFLAGS -mbig-endian -march=armv7-r+idiv -O2 -ffreestanding -nostdlib -f
 set(PROG_FLOAT_soft -mfloat-abi=soft)
 set(PROG_FLOAT_hard -mfloat-abi=hard -mfpu=vfpv3-d16)
 
-# name  float-abi  irq-cycle (0: none)  families it needs  [runner options  [log lines, comma-separated]]
+# name  float-abi  irq-cycle (0: none)  [runner options  [log lines, comma-separated]]
 # A program with runner options and log lines runs without --quiet; every line the runner
 # logs must hold one of the log lines. --pmsa programs have no unicorn test: its Cortex-R5F
 # model aborts the denied accesses that the PMSA-cp15 object logs and carries out.
 set(PROGRAMS
-  "strings|soft|0|data-processing branch-system load-store"
-  "ldst|soft|0|data-processing branch-system load-store"
-  "sort|soft|0|data-processing branch-system load-store multiply-media"
-  "crc|soft|0|data-processing branch-system load-store multiply-media"
-  "fsm|soft|0|data-processing branch-system load-store multiply-media"
-  "recursion|soft|0|data-processing branch-system load-store multiply-media"
-  "irq|soft|5000|data-processing branch-system load-store multiply-media"
-  "vfp|hard|0|data-processing branch-system load-store multiply-media vfp"
-  "pmsa|soft|0|data-processing branch-system load-store|--pmsa|writes not enabled for 000f8000 @,reads not enabled for 000f8000 @")
+  "strings|soft|0"
+  "ldst|soft|0"
+  "sort|soft|0"
+  "crc|soft|0"
+  "fsm|soft|0"
+  "recursion|soft|0"
+  "irq|soft|5000"
+  "vfp|hard|0"
+  "pmsa|soft|0|--pmsa|writes not enabled for 000f8000 @,reads not enabled for 000f8000 @")
 
 # Variants that cannot run on the runner by design: "name.isa|reason".
 set(PROG_UNSUPPORTED
@@ -68,17 +66,15 @@ foreach(entry ${PROGRAMS})
   list(GET fields 0 name)
   list(GET fields 1 abi)
   list(GET fields 2 irq)
-  list(GET fields 3 needs)
-  separate_arguments(needs)
   set(run_args "--quiet")
   set(log_args "")
   list(LENGTH fields nfields)
-  if(nfields GREATER 4)
-    list(GET fields 4 run_args)
+  if(nfields GREATER 3)
+    list(GET fields 3 run_args)
     string(REPLACE " " "|" run_args "${run_args}")
   endif()
-  if(nfields GREATER 5)
-    list(GET fields 5 log_lines)
+  if(nfields GREATER 4)
+    list(GET fields 4 log_lines)
     string(REPLACE "," "|" log_lines "${log_lines}")
     set(log_args "-DEXPECT_LOG=${log_lines}")
   endif()
@@ -112,12 +108,6 @@ foreach(entry ${PROGRAMS})
     endif()
     set(expected ${PROG_SRC}/expected/${name}.txt)
 
-    set(missing "")
-    foreach(family ${needs})
-      if(NOT family IN_LIST OXLE_LANDED_FAMILIES)
-        list(APPEND missing ${family})
-      endif()
-    endforeach()
     set(unsupported "")
     foreach(u ${PROG_UNSUPPORTED})
       string(REPLACE "|" ";" ufields "${u}")
@@ -128,12 +118,6 @@ foreach(entry ${PROGRAMS})
     endforeach()
     if(unsupported)
       add_test(NAME program.${name}.${isa} COMMAND ${CMAKE_COMMAND} -E echo "SKIPPED: ${unsupported}")
-      set_tests_properties(program.${name}.${isa} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
-    elseif(missing)
-      string(REPLACE ";" ", " missing "${missing}")
-      add_test(NAME program.${name}.${isa}
-        COMMAND ${CMAKE_COMMAND} -E echo
-                "SKIPPED: needs the ${missing} handlers (OXLE_LANDED_FAMILIES in tests/programs/programs.cmake)")
       set_tests_properties(program.${name}.${isa} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
     else()
       add_test(NAME program.${name}.${isa}

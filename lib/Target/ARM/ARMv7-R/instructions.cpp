@@ -26,10 +26,6 @@ namespace {
 
 using namespace oxle::arm::loop;
 
-[[noreturn, gnu::cold, gnu::noinline]] void missingHandler(cpu_t* cpu, emu_HandlerId id, uint32_t instr) {
-  oxle_logFatal(cpu, "instr__%s has no handler yet (%x)", oxle::arm::isa::handlerNames[id], instr);
-}
-
 [[noreturn, gnu::cold, gnu::noinline, maybe_unused]] void notImplemented(cpu_t* cpu, const char* handler, uint32_t instr) {
   oxle_logFatal(cpu, "%s not implemented (%x)", handler, instr);
 }
@@ -104,13 +100,10 @@ constexpr bool isThumb32(uint32_t first) {
   }                                        \
   __builtin_unreachable();
 
-#define OXLE_FORM(form, NEXT)                               \
-  H_##form:                                                 \
-  if constexpr (hasBody<emu_H_##form>) {                    \
-    OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)          \
-  } else {                                                  \
-    missingHandler(cpu, emu_H_##form, instr);               \
-  }
+#define OXLE_FORM(form, NEXT)                                          \
+  H_##form:                                                            \
+  static_assert(hasBody<emu_H_##form>, "instr__" #form " has no body"); \
+  OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)
 
 #define OXLE_FORM_A32(form) OXLE_FORM(form, next_a32)
 #define OXLE_FORM_T16(form) OXLE_FORM(form, next_t16)

@@ -10,9 +10,9 @@ isagen's output:
   LoopBlocks.inc  one labelled block per handler identity
 
 A block is a macro that instructions.cpp defines: OXLE_FORM_A32, OXLE_FORM_T16
-and OXLE_FORM_T32 run the form's body (or the placeholder when its family has
-not landed), OXLE_NOT_IMPLEMENTED and OXLE_NOT_IMPLEMENTED_TEXT stop with the
-not-implemented message, OXLE_UNDEFINED enters the undefined-instruction trap.
+and OXLE_FORM_T32 run the form's body, OXLE_NOT_IMPLEMENTED and
+OXLE_NOT_IMPLEMENTED_TEXT stop with the not-implemented message, OXLE_UNDEFINED
+enters the undefined-instruction trap.
 """
 
 import argparse
