@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ARMv7-R/isa/AsmLookup.h"
+#include "Target/ARM/ARMv7-R/ARMDisassembler.h"
 #include "decode/DecodeSupport.h"
 #include "oxle-host/Host.h"
 
@@ -57,11 +58,17 @@ std::string lookupName(uint32_t w) {
   return i < static_cast<int>(formNames().size()) ? formNames()[i] : "<bad index " + std::to_string(i) + ">";
 }
 
-TEST(Lookup, IndexSpace) {
+TEST(Lookup, IndexSpaceAndRecords) {
   ASSERT_EQ(formNames().size(), 814u);
   EXPECT_EQ(oxle::arm::kA32FormCount, 814u);
   EXPECT_EQ(formNames().front(), "Cdp");
   EXPECT_EQ(formNames().back(), "vsub64");
+  // the records stand in the same order, and asmLookup answers the record of the index
+  for (unsigned i = 0; i < 814; ++i) EXPECT_STREQ(oxle::arm::instDefAt(i)->name, formNames()[i].c_str());
+  EXPECT_EQ(oxle::arm::instDefAt(814), nullptr);
+  for (uint32_t w : {0xE1600011u, 0xE29EF004u, 0xFA123456u, 0xEE700B40u})
+    EXPECT_EQ(oxle::arm::asmLookup(w), oxle::arm::instDefAt(asmLookupIndex(w))) << std::hex << w;
+  EXPECT_EQ(oxle::arm::asmLookup(0xE7108211u), nullptr);
 }
 
 TEST(Lookup, Words) {

@@ -42,12 +42,15 @@ TEST_F(ControlTest, AddressesTranslateToThemselves) {
   EXPECT_EQ(ci->translateAddress(cpu, 0xFFFFF004, nullptr), 0xFFFFF004u);
 }
 
-TEST_F(ControlTest, TextSlotsAnswerEmptyUntilTheTablesExist) {
+TEST_F(ControlTest, TextSlots) {
   EXPECT_EQ(ci->assemble(cpu, "add r0, r0, r0"), 0u);
-  char* text = ci->disassemble(cpu, 0xE0800000);
-  ASSERT_NE(text, nullptr);
-  EXPECT_STREQ(text, "");
-  std::free(text);
+  // the disassembler's text as a heap string, an empty one for a word no form takes
+  for (auto [word, want] : {std::pair{0x973082D6u, "udivls r0,r6,r2"}, {0xE0800000u, "add LSL0"}, {0xFFFFFFFFu, ""}}) {
+    char* text = ci->disassemble(cpu, word);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, want) << std::hex << word;
+    std::free(text);
+  }
 }
 
 TEST_F(ControlTest, InterruptRequests) {

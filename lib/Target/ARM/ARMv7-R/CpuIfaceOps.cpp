@@ -1,7 +1,6 @@
 // Interface operations of the ARMv7-R processor class.
 #include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
 
-#include <cstdlib>
 #include <iterator>
 
 #include "Target/ARM/ARMv7-R/ARMAssembler.h"
@@ -193,12 +192,10 @@ uint64_t getSpr(void* obj, uint32_t num) {
   return *reg;
 }
 
-// ---- Text: answers of an empty instruction table until the disassembler exists.
+// ---- Text (disassemble is defined beside the disassembler).
 
 // A null text counts as an empty one.
 uint32_t assemble(void*, const char* text) { return oxle::arm::assemble(text ? text : ""); }
-
-char* disassemble(void*, uint32_t) { return static_cast<char*>(std::calloc(1, 1)); }
 
 // ---- Interrupt masks, caches, addresses.
 

@@ -3,7 +3,8 @@ list(APPEND PLUGIN_SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/ARM.cpp)
 list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/PMSA.cpp)
 include(${CMAKE_CURRENT_LIST_DIR}/isa/isa.cmake)
-list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CpuIfaceOps.cpp ${CMAKE_CURRENT_LIST_DIR}/ARMAssembler.cpp)
+list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CpuIfaceOps.cpp ${CMAKE_CURRENT_LIST_DIR}/ARMAssembler.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/ARMDisassembler.cpp)
 list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/instructions.cpp)
 # Points-to analysis of the one big interpreter function costs half its compile time
 # and buys nothing measurable at run time.
