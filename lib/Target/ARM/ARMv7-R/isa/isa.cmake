@@ -8,7 +8,8 @@ set(ISA_GENERATOR_SOURCES
   ${ISA_DESCRIPTION_DIR}/isamodel.py
   ${ISA_DESCRIPTION_DIR}/isacheck.py
   ${ISA_DESCRIPTION_DIR}/isatree.py
-  ${ISA_DESCRIPTION_DIR}/isaemit.py)
+  ${ISA_DESCRIPTION_DIR}/isaemit.py
+  ${ISA_DESCRIPTION_DIR}/isalookup.py)
 set(ISA_GENERATED_ROOT ${CMAKE_BINARY_DIR}/generated)
 set(ISA_GENERATED_DIR ${ISA_GENERATED_ROOT}/ARMv7-R/isa)
 
@@ -17,12 +18,14 @@ set(ISA_GENERATED_SOURCES
   ${ISA_GENERATED_DIR}/Fields.cpp
   ${ISA_GENERATED_DIR}/DecodeA32.cpp
   ${ISA_GENERATED_DIR}/DecodeT16.cpp
-  ${ISA_GENERATED_DIR}/DecodeT32.cpp)
+  ${ISA_GENERATED_DIR}/DecodeT32.cpp
+  ${ISA_GENERATED_DIR}/AsmLookup.cpp)
 set(ISA_GENERATED_HEADERS
   ${ISA_GENERATED_DIR}/Handlers.h
   ${ISA_GENERATED_DIR}/Fields.h
   ${ISA_GENERATED_DIR}/FieldsInline.h
-  ${ISA_GENERATED_DIR}/Catalogue.h)
+  ${ISA_GENERATED_DIR}/Catalogue.h
+  ${ISA_GENERATED_DIR}/AsmLookup.h)
 
 add_custom_command(
   OUTPUT ${ISA_GENERATED_SOURCES} ${ISA_GENERATED_HEADERS}
@@ -46,16 +49,6 @@ add_custom_command(
   COMMENT "Generating the interpreter's dispatch table and handler blocks"
   VERBATIM)
 list(APPEND PLUGIN_SOURCES ${LOOP_GENERATED_HEADERS})
-
-# The instruction lookup of the disassembler: a decision tree of its own over the A32 forms.
-set(LOOKUP_GENERATED ${ISA_GENERATED_DIR}/AsmLookup.cpp ${ISA_GENERATED_DIR}/AsmLookup.h)
-add_custom_command(
-  OUTPUT ${LOOKUP_GENERATED}
-  COMMAND ${Python3_EXECUTABLE} ${ISA_DESCRIPTION_DIR}/lookupgen.py --out ${ISA_GENERATED_DIR} ${ISA_DESCRIPTION_DIR}/arm.isa
-  DEPENDS ${ISA_DESCRIPTION_DIR}/lookupgen.py ${ISA_GENERATOR_SOURCES} ${ISA_DESCRIPTION_DIR}/arm.isa
-  COMMENT "Generating the A32 instruction lookup"
-  VERBATIM)
-list(APPEND PLUGIN_SOURCES ${LOOKUP_GENERATED})
 
 # The register classes and instruction-definition records of the assembler and disassembler,
 # from the A32 description and its assembler templates.

@@ -4,7 +4,7 @@ import os
 
 from isacheck import MAX_EXCLUSIONS, MAX_RANGES
 from isamodel import runs_of
-from isatree import Test, Unalloc, build_decoder, leaves_in_order, number_leaves, signature
+from isatree import Test, Unalloc, build_decoder, group_by_shape, leaves_in_order, number_leaves
 
 def index_expr(bits, var="w"):
     runs = runs_of(bits)
@@ -86,18 +86,7 @@ def gen_decoder(desc, d, path, first):
     after = number_leaves(children, order, first, [empty] if empty is not None else [])
 
     prefix = f"dec_{d.isa}"
-    # group entries with the same tree shape into one function
-    memo = {}
-    funcs = {}
-    entry_func = {}
-    for i in order:
-        c = children[i]
-        if isinstance(c, Unalloc):
-            continue
-        sig = signature(c, memo)
-        if sig not in funcs:
-            funcs[sig] = (len(funcs), c)
-        entry_func[i] = funcs[sig][0]
+    funcs, entry_func = group_by_shape(children, order)
 
     em = Emitter(desc, d, prefix)
     out = []
@@ -117,7 +106,7 @@ def gen_decoder(desc, d, path, first):
     out.append("}")
     out.append("")
     total_names = 0
-    for sig, (k, node) in sorted(funcs.items(), key=lambda x: x[1][0]):
+    for k, node in enumerate(funcs):
         leaves = []
         leaves_in_order(node, leaves, set())
         local = {id(l): j for j, l in enumerate(leaves)}

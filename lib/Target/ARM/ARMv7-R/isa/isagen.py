@@ -11,6 +11,7 @@ syntax) and writes, into the output directory:
   Fields.cpp      exported out-of-line extractors
   Decode<Isa>.cpp one decode tree per @decoder line
   Catalogue.h     form table (fixed bits, masks, fields) for tests
+  AsmLookup.h/.cpp the disassembler's A32 lookup: a word to its form's index
 
 Every error names the description file and line.
 """
@@ -21,6 +22,7 @@ import sys
 
 from isacheck import check
 from isaemit import gen_catalogue, gen_decoder, gen_fields, gen_handlers
+from isalookup import gen_lookup
 from isamodel import Description, IsaError, parse_file
 
 
@@ -36,6 +38,7 @@ def generate(files, outdir):
     gen_handlers(desc, outdir)
     nfields = gen_fields(desc, outdir)
     gen_catalogue(desc, outdir)
+    gen_lookup(desc, outdir)
     leaves = {}
     number = 2
     for d in desc.decoders:

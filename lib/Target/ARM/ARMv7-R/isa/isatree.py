@@ -212,6 +212,21 @@ def leaves_in_order(node, out, seen):
 
 
 
+def group_by_shape(children, order):
+    """Root entries with the same subtree shape share one function: returns the list of
+    distinct subtrees (function k is the k-th) and, per allocated entry, its function."""
+    memo, funcs, entry = {}, {}, {}
+    for i in order:
+        c = children[i]
+        if isinstance(c, Unalloc):
+            continue
+        sig = signature(c, memo)
+        if sig not in funcs:
+            funcs[sig] = (len(funcs), c)
+        entry[i] = funcs[sig][0]
+    return [node for k, node in sorted(funcs.values(), key=lambda x: x[0])], entry
+
+
 def build_decoder(desc, d):
     tb = TreeBuilder(desc, d)
     forms = tb.forms
