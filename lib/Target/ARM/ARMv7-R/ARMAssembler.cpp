@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <tuple>
 
 #include "oxle-c/Support/Objsys.h"
 
@@ -25,7 +26,9 @@ RegClass makeClass(const char* name, LoneBit loneBit, const Register (&registers
 }
 
 AsmTable lit(const char* text) { return {AsmTable::Literal, text, nullptr, 32, 0, false}; }
-AsmTable reg(const RegClass& c, uint32_t shift, uint32_t mask) { return {AsmTable::RegField, nullptr, &c, shift, mask, false}; }
+AsmTable reg(const RegClass& c, uint32_t shift, uint32_t mask) {
+  return {AsmTable::RegField, nullptr, &c, shift, mask, false};
+}
 AsmTable imm(uint32_t shift, uint32_t mask) { return {AsmTable::ImmField, nullptr, nullptr, shift, mask, false}; }
 AsmTable simm(uint32_t shift, uint32_t mask) { return {AsmTable::ImmField, nullptr, nullptr, shift, mask, true}; }
 AsmTable unencoded() { return {AsmTable::ImmField, nullptr, nullptr, 32, 0, false}; }
@@ -62,21 +65,16 @@ uint32_t extract(uint32_t bits, uint32_t mask) {
   return value;
 }
 
-// Within the field, the lone bit of a split register number either stands below the four-bit
-// group or above it; the class says which bit of the number it is.
-uint32_t toMaskOrder(const AsmTable& e, uint32_t lone, uint32_t n) {
+// A register number keeps the lone bit of a split field at one end (the class says which); in
+// the field, read from its lowest bit up, the lone bit stands below or above the four-bit group.
+// Where the two differ, the five bits rotate by one between number and field.
+bool rotates(const AsmTable& e, uint32_t lone) {
   bool loneLowest = (lone & e.mask & -e.mask) != 0;
-  bool numberLow = e.regClass->loneBit == LoneBit::Low;
-  if (loneLowest == numberLow) return n;
-  return numberLow ? (n >> 1) | (n & 1) << 4 : (n << 1 & 0x1E) | n >> 4;
+  return loneLowest != (e.regClass->loneBit == LoneBit::Low);
 }
 
-uint32_t fromMaskOrder(const AsmTable& e, uint32_t lone, uint32_t v) {
-  bool loneLowest = (lone & e.mask & -e.mask) != 0;
-  bool numberLow = e.regClass->loneBit == LoneBit::Low;
-  if (loneLowest == numberLow) return v;
-  return numberLow ? (v << 1 & 0x1E) | v >> 4 : (v >> 1) | (v & 1) << 4;
-}
+uint32_t rotateRight5(uint32_t n) { return n >> 1 | (n & 1) << 4; }
+uint32_t rotateLeft5(uint32_t n) { return (n << 1 & 0x1E) | n >> 4; }
 
 // ---- Reading text. Bytes are classified as unsigned char in the C locale.
 
@@ -226,7 +224,8 @@ const std::map<std::string, const RegClass*>& regClasses() { return RegClasses; 
 uint32_t encodeField(const AsmTable& e, uint32_t value) {
   if (e.kind == AsmTable::Literal || !e.mask) return 0;
   uint32_t lone = loneBitOf(e);
-  if (lone) value = toMaskOrder(e, lone, value);
+  if (lone && rotates(e, lone))
+    value = e.regClass->loneBit == LoneBit::Low ? rotateRight5(value) : rotateLeft5(value);
   if ((e.mask & (e.mask + 1)) == 0) return (value & e.mask) << e.shift;
   return deposit(value, e.mask) << e.shift;
 }
@@ -236,7 +235,9 @@ uint32_t decodeField(const AsmTable& e, uint32_t word) {
   uint32_t bits = word >> e.shift & e.mask;
   uint32_t value = (e.mask & (e.mask + 1)) == 0 ? bits : extract(bits, e.mask);
   uint32_t lone = loneBitOf(e);
-  return lone ? fromMaskOrder(e, lone, value) : value;
+  if (lone && rotates(e, lone))
+    value = e.regClass->loneBit == LoneBit::Low ? rotateLeft5(value) : rotateRight5(value);
+  return value;
 }
 
 uint32_t assemble(const std::string& text) {
