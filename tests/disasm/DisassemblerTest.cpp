@@ -54,6 +54,9 @@ TEST(Disassemble, Words) {
       {0xEE310B40, "vsub.f64 d0,d1,d0"},     // * was empty
       {0xEE700B40, "vsub.f64 d16,d0,d0"},    // * was empty
       {0x5E700B40, "vsubpl.f64 d16,d0,d0"},  // * suffix before the first '.'
+      {0xEEB00B00, "vmov.f64 d0,0"},         // * the template carries imm8
+      {0xEEB71B08, "vmov.f64 d1,120"},       // * imm4h:imm4l joined
+      {0xEEF00A00, "vmov.f32 s1,0"},         // * Vd:D
       {0xFFFFFFFF, ""},                      // no form
   };
   for (const auto& c : cases) EXPECT_EQ(disassemble(c.word), c.text) << std::hex << c.word;
