@@ -23,15 +23,14 @@ namespace cat = oxle::arm::isa::catalogue;
 bool haveGnuAs() { return std::system("arm-none-eabi-as --version > /dev/null 2>&1") == 0; }
 
 // Assembles the lines with the GNU assembler; the words in order (the object is little-endian).
-std::vector<uint32_t> gnuAssemble(const std::vector<std::string>& lines) {
+std::vector<uint32_t> gnuAssemble(const std::vector<std::string>& lines, const std::string& target) {
   std::string base = ::testing::TempDir() + "oxle-asm-" + std::to_string(getpid());
   std::string src = base + ".s", obj = base + ".o", bin = base + ".bin";
   {
     std::ofstream f(src);
     for (const std::string& l : lines) f << l << "\n";
   }
-  // ARMv7-R with the optional ARM-state divide, and 16 double registers.
-  std::string cmd = "arm-none-eabi-as -march=armv7-r+idiv -mfpu=vfpv3-d16 -o " + obj + " " + src +
+  std::string cmd = "arm-none-eabi-as " + target + " -o " + obj + " " + src +
                     " 2>/dev/null && arm-none-eabi-objcopy -O binary -j .text " + obj + " " + bin;
   EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
   std::vector<uint32_t> words;
@@ -193,6 +192,24 @@ const Row Rows[] = {
     {"sev", nullptr},
 };
 
+// Double registers d16 to d31, and the virtualization instructions: a target beyond ARMv7-R
+// with 16 double registers.
+const Row Rows32[] = {
+    {"vadd.f64 d16, d17, d31", nullptr},
+    {"vmov 0 r1, r2, d31", "vmov d31, r1, r2"},
+    {"vmov d17[], r0", "vmov.32 d17[0], r0"},
+    {"vmov r0, d31[]", "vmov.32 r0, d31[0]"},
+    {"vldr.64 d16, [r1]", "vldr d16, [r1, #-0]"},
+    {"vstr.64 d31, [r0, 1, 1]", "vstr d31, [r0, #4]"},
+    {"vpush.f64 [d16, 4]", "vpush {d16-d17}"},
+    {"vcvt.f64.f32 d31, s31", nullptr},
+    {"vcvt.s32.f64 s0, d31", nullptr},
+    {"vmov.f64 d20, 0x70", "vmov.f64 d20, #1.0"},
+    {"vcmp.f64 d16, #0.0", nullptr},
+    {"hvc #0xFFFF", nullptr},
+    {"eret #0", "eret"},
+};
+
 // The GNU word with the bits that the form's record fixes (ignored by the decoder) replaced by
 // the record's values.
 uint32_t asRecorded(uint32_t gnu) {
@@ -203,18 +220,24 @@ uint32_t asRecorded(uint32_t gnu) {
   return gnu;
 }
 
-TEST(GnuOracle, WordsAgree) {
-  if (!haveGnuAs()) GTEST_SKIP() << "arm-none-eabi-as not installed";
+void expectAgree(const Row* rows, size_t n, const std::string& target) {
   std::vector<std::string> lines;
-  for (const Row& r : Rows) lines.push_back(r.gnu ? r.gnu : r.ours);
-  std::vector<uint32_t> gnu = gnuAssemble(lines);
-  ASSERT_EQ(gnu.size(), std::size(Rows));
-  for (size_t i = 0; i < gnu.size(); ++i) {
-    uint32_t ours = oxle::arm::assemble(Rows[i].ours);
+  for (size_t i = 0; i < n; ++i) lines.push_back(rows[i].gnu ? rows[i].gnu : rows[i].ours);
+  std::vector<uint32_t> gnu = gnuAssemble(lines, target);
+  ASSERT_EQ(gnu.size(), n);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t ours = oxle::arm::assemble(rows[i].ours);
     char buf[64];
     std::snprintf(buf, sizeof buf, "ours 0x%08X, GNU 0x%08X", ours, gnu[i]);
-    EXPECT_EQ(ours, asRecorded(gnu[i])) << "'" << Rows[i].ours << "' / '" << lines[i] << "': " << buf;
+    EXPECT_EQ(ours, asRecorded(gnu[i])) << "'" << rows[i].ours << "' / '" << lines[i] << "': " << buf;
   }
+}
+
+TEST(GnuOracle, WordsAgree) {
+  if (!haveGnuAs()) GTEST_SKIP() << "arm-none-eabi-as not installed";
+  // ARMv7-R with the optional ARM-state divide, and 16 double registers.
+  expectAgree(Rows, std::size(Rows), "-march=armv7-r+idiv -mfpu=vfpv3-d16");
+  expectAgree(Rows32, std::size(Rows32), "-march=armv7ve -mfpu=vfpv3");
 }
 
 }  // namespace
