@@ -2,10 +2,14 @@
 #ifndef OXLE_TESTS_DECODE_SUPPORT_H
 #define OXLE_TESTS_DECODE_SUPPORT_H
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "ARMv7-R/isa/Catalogue.h"
 #include "ARMv7-R/isa/Handlers.h"
@@ -64,6 +68,19 @@ inline uint32_t sampleWord(const cat::Form& f, uint32_t cond, std::mt19937& rng)
     if (!excluded(f, w)) return w;
   }
   return f.value;
+}
+
+// Runs scan(cond) for the sixteen condition values on up to maxWorkers threads.
+template <class Scan>
+void scanConditions(unsigned maxWorkers, Scan scan) {
+  unsigned workers = std::max(1u, std::min(maxWorkers, std::thread::hardware_concurrency()));
+  std::atomic<uint32_t> next{0};
+  std::vector<std::thread> pool;
+  for (unsigned k = 0; k < workers; ++k)
+    pool.emplace_back([&] {
+      for (uint32_t c; (c = next++) < 16;) scan(c);
+    });
+  for (auto& th : pool) th.join();
 }
 
 }  // namespace decodetest

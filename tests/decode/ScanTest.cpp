@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <thread>
 #include <vector>
 
 #include "DecodeSupport.h"
@@ -61,14 +60,7 @@ void scanCondition(uint32_t cond, Tally* t) {
 TEST(DISABLED_ExhaustiveScan, AllWords) {
   cheapTrace = true;
   std::vector<Tally> tallies(16);
-  unsigned workers = std::max(1u, std::min(16u, std::thread::hardware_concurrency()));
-  std::atomic<uint32_t> next{0};
-  std::vector<std::thread> pool;
-  for (unsigned k = 0; k < workers; ++k)
-    pool.emplace_back([&] {
-      for (uint32_t c; (c = next++) < 16;) scanCondition(c, &tallies[c]);
-    });
-  for (auto& th : pool) th.join();
+  scanConditions(16u, [&](uint32_t c) { scanCondition(c, &tallies[c]); });
   cheapTrace = false;
 
   const uint64_t undefinedPerCondition[16] = {45163264, 45163264, 45163264, 45163264, 45163264, 45163264,

@@ -7,7 +7,6 @@
 #include <atomic>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ARMv7-R/isa/AsmLookup.h"
@@ -159,14 +158,7 @@ uint64_t total(const std::vector<Tally>& ts, const char* form) {
 
 TEST(DISABLED_LookupScan, AllWords) {
   std::vector<Tally> tallies(16);
-  unsigned workers = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
-  std::atomic<uint32_t> next{0};
-  std::vector<std::thread> pool;
-  for (unsigned k = 0; k < workers; ++k)
-    pool.emplace_back([&] {
-      for (uint32_t c; (c = next++) < 16;) scanCondition(c, &tallies[c]);
-    });
-  for (auto& th : pool) th.join();
+  scanConditions(4u, [&](uint32_t c) { scanCondition(c, &tallies[c]); });
 
   uint64_t none = 0;
   std::vector<uint64_t> perIndex(814);
