@@ -11,14 +11,23 @@ namespace {
 using RegistersTest = IfaceTest;
 
 TEST_F(RegistersTest, ProgramCounterIsTheCurrentInstructionWithoutPipelineOffset) {
-  for (uint32_t cpsr : {0x1D3u, 0x1F3u}) {  // A32, Thumb
-    setMode(cpsr);
+  struct Case {
+    uint32_t cpsr;
+    uint64_t set;
+    uint32_t pc;  // aligned for the instruction set
+  };
+  const Case cases[] = {
+      {0x1D3, 0x123452002ull, 0x23452000}, {0x1D3, 0x23452003, 0x23452000}, {0x1D3, 0x23452004, 0x23452004},
+      {0x1F3, 0x123452002ull, 0x23452002}, {0x1F3, 0x23452003, 0x23452002}, {0x1F3, 0x23452001, 0x23452000},
+  };
+  for (const Case& c : cases) {
+    setMode(c.cpsr);
     cpu->GPRs[15] = 0x1000;
-    EXPECT_EQ(ci->getPc(cpu), 0x1000u) << std::hex << cpsr;
-    EXPECT_EQ(ci->getGpr(cpu, 15), 0x1000u) << std::hex << cpsr;
-    ci->setPc(cpu, 0x123452002ull);
-    EXPECT_EQ(cpu->GPRs[15], 0x23452002u);
-    EXPECT_EQ(cpu->Cpsr, cpsr) << "setPc keeps the instruction set";
+    EXPECT_EQ(ci->getPc(cpu), 0x1000u) << std::hex << c.cpsr;
+    EXPECT_EQ(ci->getGpr(cpu, 15), 0x1000u) << std::hex << c.cpsr;
+    ci->setPc(cpu, c.set);
+    EXPECT_EQ(cpu->GPRs[15], c.pc) << std::hex << c.cpsr << " " << c.set;
+    EXPECT_EQ(cpu->Cpsr, c.cpsr) << "setPc keeps the instruction set";
   }
 }
 

@@ -237,5 +237,44 @@ TEST_F(LoopFixture, PrefetchAbortOnAFetchMissSeesTheFetchedAddressAndTheSteps) {
   EXPECT_TRUE(logged(LogLevel::Error, "prefetch abort due to invalid fetch from 0x00000004"));
 }
 
+// ---- A misaligned PC, whatever wrote it, fetches from the address its
+// instruction set aligns it to, on the miss path and on the inline hit path.
+
+TEST_F(LoopFixture, MisalignedPcFetchesAtTheAlignedAddress) {
+  struct Case {
+    uint32_t cpsr;
+    uint32_t pc;
+    bool cached;  // the page is in the fetch table before the run
+  };
+  const Case cases[] = {
+      {0x1D3, 0x8001, false}, {0x1D3, 0x8002, false}, {0x1D3, 0x8003, false},
+      {0x1D3, 0x8FFE, true},  {0x1D3, 0x8FFF, true},  {0x1D3, 0x8006, true},
+      {0x1F3, 0x8001, false}, {0x1F3, 0x8FFF, true},
+  };
+  for (const Case& c : cases) {
+    const bool thumb = c.cpsr & 0x20;
+    const uint32_t at = c.pc & (thumb ? ~1u : ~3u);
+    if (thumb) {
+      mem.poke8(at, 0xDE);  // UDF #0
+      mem.poke8(at + 1, 0x00);
+    } else {
+      mem.poke32(at, Unallocated);
+    }
+    emu__arm_setCpsr(cpu, 0x1D3);
+    oxle_Atc* atc = emu__getCurrentAtc(cpu);
+    core->invalidateAtc(cpu, 0, 0, 0);
+    if (c.cached) emu__memory_fetch(cpu, atc, at);
+    emu__arm_setCpsr(cpu, c.cpsr);
+    cpu->GPRs[15] = c.pc;
+    mem.calls.clear();
+    const int64_t s0 = steps();
+    EXPECT_EQ(emulate(s0 + 1), oxCER_Normal);
+    EXPECT_EQ(mode(), ModeUnd) << std::hex << c.pc;
+    EXPECT_EQ(lr(ModeUnd), at + (thumb ? 2 : 4)) << std::hex << c.pc;
+    for (const auto& call : mem.calls) EXPECT_EQ(call.addr, call.size == 1 ? call.addr & ~1u : call.addr & ~3u);
+    EXPECT_EQ(mem.calls.empty(), c.cached) << std::hex << c.pc;
+  }
+}
+
 }  // namespace
 }  // namespace looptest

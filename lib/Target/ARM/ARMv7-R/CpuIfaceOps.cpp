@@ -95,7 +95,11 @@ void leaveEmuCore(void* obj, oxle_CpuExitReason reason) {
 
 // ---- Registers.
 
-void setPc(void* obj, uint64_t pc) { asArm(obj)->GPRs[15] = static_cast<uint32_t>(pc); }
+// Aligned as the current instruction set aligns it: a halfword with CPSR.T, a word without.
+void setPc(void* obj, uint64_t pc) {
+  cpu_t* cpu = asArm(obj);
+  cpu->GPRs[15] = static_cast<uint32_t>(pc) & (emu__arm_getCpsr_t(cpu) ? ~1u : ~3u);
+}
 
 uint64_t getPc(void* obj) { return asArm(obj)->GPRs[15]; }
 

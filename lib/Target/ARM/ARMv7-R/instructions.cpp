@@ -249,8 +249,10 @@ fetch_isa:
   }
   goto panic_exit;
 
-  // ---- Inline A32 fetch: one compare, one add, one load on a hit.
+  // ---- Inline A32 fetch: one compare, one add, one load on a hit. The PC is
+  // word aligned first, whatever wrote it, so the load stays inside the page.
 fetch_a32: {
+  L.pc &= ~3u;
   const oxle_AtcEntry* e = &(*L.atc)[oxATC_Fetch][oxle::arm::hashAddress(L.pc)];
   if (__builtin_expect(e->Tag == (L.pc & oxle::arm::PageMask), 1)) {
     L.cycles += static_cast<int64_t>(e->Cycles);
@@ -265,8 +267,10 @@ fetch_a32: {
   goto *handlers[OXLE_LOOP_DECODE_A32(instr)];
 }
 
-  // ---- Thumb fetch: one halfword, or two by the length rule.
+  // ---- Thumb fetch: one halfword, or two by the length rule, from the
+  // halfword-aligned PC.
 fetch_thumb: {
+  L.pc &= ~1u;
   const uint32_t first = fetchHalf(L, L.pc);
   emu_HandlerId id;
   if (isThumb32(first)) {
