@@ -387,14 +387,11 @@ const std::vector<Rule>& rules() {
                 });
        }},
       {{"vfp-fixed-point",
-        "fixed-point VCVT converts the whole register (no 16-bit narrowing, all 64 bits of Dd from fixed) and "
-        "rounds to nearest from fixed; imm5 above 16 in the 16-bit forms"},
+        "fixed-point VCVT from 32-bit fixed point to single precision rounds to nearest whatever FPSCR.RMode "
+        "holds (the other forms from fixed point are exact)"},
        [](const MaskContext& m) {
-         const bool nearest = ((m.c.in.fpscr >> 22) & 3) == 0;
-         return anyInsn(m, [&](const Insn& i) {
-           return named(*i.form, "^vcvt_f(p_to_fix|ix_to_fp)_f(32|64)_[su]16_t1$|^vcvt_fix_to_fp_f64_.*") ||
-                  (!nearest && named(*i.form, "^vcvt_fix_to_fp_.*"));
-         });
+         return ((m.c.in.fpscr | m.ours.fpscr) & 0x00C00000u) &&
+                anyInsn(m, [](const Insn& i) { return named(*i.form, "^vcvt_fix_to_fp_f32_[su]32_t1$"); });
        }},
       {{"exception-entry", "exception entry (check it with the unit tables instead)"},
        [](const MaskContext& m) {

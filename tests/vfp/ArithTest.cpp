@@ -2,7 +2,10 @@
 // compared with unicorn's Cortex-R5F (A32 there; the A32 and the Thumb encoding
 // here), then this processor's own rules: FPEXC.EN, the trap of an enabled
 // exception, the fold, the Thumb-only forms and the fixed-point conversions.
+#include <bit>
+#include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -240,37 +243,122 @@ TEST_F(VfpArith, ThumbMoveImmediate) {
   EXPECT_EQ(cpu->Fpscr, 0u);
 }
 
+// A fixed-point VCVT word (A32 encoding, condition AL): Vd = 0, imm5 = imm4:i.
+constexpr uint32_t fixedWord(bool toFixed, bool dp, bool size32, bool isUnsigned, uint32_t imm5) {
+  return 0xEEBA0A40 | uint32_t{toFixed} << 18 | uint32_t{isUnsigned} << 16 | uint32_t{dp} << 8 |
+         uint32_t{size32} << 7 | (imm5 & 1) << 5 | imm5 >> 1;
+}
+
 TEST_F(VfpArith, FixedPointConversions) {
+  constexpr uint32_t Ioc = 1;
   struct Case {
-    uint32_t word;  // Thumb, Vd = s0 or d0
-    uint64_t in, want;
-    bool single, message;
+    const char* text;  // Vd is s0 (s1 beside it) or d0
+    uint32_t word;
+    uint64_t in, want;  // d0
+    uint32_t fpscr;
+    bool message;
   };
   const Case cases[] = {
-      // vcvt.s32.f32 s0, s0, #16: 2.7 * 2^16 towards zero.
-      {0xEEBE0AC8, 0x402CCCCD, 0x0002B333, true, false},
-      // vcvt.f32.s32 s0, s0, #16: 0x00028000 is 2.5.
-      {0xEEBA0AC8, 0x00028000, 0x40200000, true, false},
-      // 16-bit form, imm5 = 16: no fraction bits; the value is not narrowed to 16 bits.
-      {0xEEBA0A48, 0x00012345, 0x4791A280, true, false},
+      {"vcvt.s32.f32 s0, s0, #16: 2.7 towards zero", fixedWord(1, 0, 1, 0, 16), 0x5A5A5A5A402CCCCD,
+       0x5A5A5A5A0002B333, Ixc, false},
+      {"vcvt.f32.s32 s0, s0, #16", fixedWord(0, 0, 1, 0, 16), 0x5A5A5A5A00028000, 0x5A5A5A5A40200000, 0, false},
+      {"vcvt.s32.f64 d0, d0, #16: -1.5 sign-extended", fixedWord(1, 1, 1, 0, 16), 0xBFF8000000000000,
+       0xFFFFFFFFFFFE8000, 0, false},
+      // 16-bit fixed point: saturation (invalid alone), extension to the register.
+      {"vcvt.u16.f32 s0, s0, #16: 1.5", fixedWord(1, 0, 0, 1, 0), 0x5A5A5A5A3FC00000, 0x5A5A5A5A0000FFFF, Ioc,
+       false},
+      {"vcvt.u16.f64 d0, d0, #16: 1.5", fixedWord(1, 1, 0, 1, 0), 0x3FF8000000000000, 0x000000000000FFFF, Ioc, false},
+      {"vcvt.u16.f32 s0, s0, #0: -1.0", fixedWord(1, 0, 0, 1, 16), 0xBF800000, 0, Ioc, false},
+      {"vcvt.s16.f32 s0, s0, #0: 40000.0", fixedWord(1, 0, 0, 0, 16), 0x471C4000, 0x7FFF, Ioc, false},
+      {"vcvt.s16.f32 s0, s0, #0: 40000.5", fixedWord(1, 0, 0, 0, 16), 0x471C4080, 0x7FFF, Ioc, false},
+      {"vcvt.s16.f64 d0, d0, #0: -40000.0", fixedWord(1, 1, 0, 0, 16), 0xC0E3880000000000, 0xFFFFFFFFFFFF8000, Ioc,
+       false},
+      {"vcvt.s16.f32 s0, s0, #0: -1.5", fixedWord(1, 0, 0, 0, 16), 0xBFC00000, 0xFFFFFFFF, Ixc, false},
+      // From fixed point: the low 16 or 32 bits of the register only.
+      {"vcvt.f32.s16 s0, s0, #4: 0x8000 is -32768", fixedWord(0, 0, 0, 0, 12), 0x00018000, 0xC5000000, 0, false},
+      {"vcvt.f32.u16 s0, s0, #4", fixedWord(0, 0, 0, 1, 12), 0x00018000, 0x45000000, 0, false},
+      {"vcvt.f32.s16 s0, s0, #0", fixedWord(0, 0, 0, 0, 16), 0x00012345, 0x460D1400, 0, false},
+      {"vcvt.f64.s32 d0, d0, #1: high word ignored", fixedWord(0, 1, 1, 0, 31), 0x12345678FFFFFFFE,
+       0xBFF0000000000000, 0, false},
+      {"vcvt.f64.u32 d0, d0, #1: high word ignored", fixedWord(0, 1, 1, 1, 31), 0x12345678FFFFFFFE,
+       0x41DFFFFFFFC00000, 0, false},
+      {"vcvt.f64.u16 d0, d0, #0", fixedWord(0, 1, 0, 1, 16), 0xFFFFFFFF0001FFFF, 0x40EFFFE000000000, 0, false},
       // imm5 = 20 in a 16-bit form: the message, and the conversion still runs.
-      {0xEEBA0A4A, 0x00000010, 0x43800000, true, true},
-      // vcvt.s32.f64 d0, d0, #16: -1.5 is sign-extended into Dd.
-      {0xEEBE0BC8, 0xBFF8000000000000, 0xFFFFFFFFFFFE8000, false, false},
+      {"vcvt.f32.s16 s0, s0, imm5 20", fixedWord(0, 0, 0, 0, 20), 0x00000010, 0x43800000, 0, true},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.word));
+    SCOPED_TRACE(c.text);
     oxle::host::clearLogs();
-    if (c.single)
-      s(0) = static_cast<uint32_t>(c.in);
-    else
-      setD(0, c.in);
+    setD(0, c.in);
     cpu->Fpscr = 0;
     run(c.word, true);
-    EXPECT_EQ(c.single ? s(0) : d(0), c.want);
+    EXPECT_EQ(d(0), c.want);
+    EXPECT_EQ(cpu->Fpscr, c.fpscr);
     EXPECT_EQ(logged(LogLevel::TargetError, "unpredictable fp to fixed conversion"), c.message);
     EXPECT_EQ(mode(), 0x13u);
   }
+}
+
+// The sixteen fixed-point forms (Thumb here, A32 on the oracle) in place on d0, or
+// on s0 with s1 beside it, in every rounding mode. From fixed point this processor
+// rounds to nearest whatever FPSCR.RMode holds, while the oracle rounds by
+// FPSCR.RMode: the oracle runs those in mode 0.
+TEST_F(VfpArith, FixedPointFormsMatchCortexR5F) {
+  fputest::ArmModel* oracle = fputest::ArmModel::get();
+  if (!oracle) GTEST_SKIP() << "unicorn is not available";
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  // Around the 16- and 32-bit limits at the fraction-bit counts below, NaN and infinities.
+  const double reals[] = {0.0,     -0.0,     1.5,     -1.0,    -0.5,   2.7,    -2.7,   32767.99, -32768.5,
+                          40000.5, 65535.9,  65536.0, -65536.0, 3e9,   -3e9,   5e9,    1e-30,    1e30,
+                          0x1p-16, 0x1p-17,  0x1p15,  -0x1p-33, nan,   inf,    -inf};
+  // The fixed-point operand in the low half or word, other bits above it.
+  const uint64_t fixeds[] = {0,
+                             0x0000000000000001,
+                             0x0000000000007FFF,
+                             0x0000000000018000,
+                             0x00000000FFFF8000,
+                             0x0000000080000000,
+                             0x0000000001000003,
+                             0x00000000FFFFFFFF,
+                             0x12345678FFFFFFFE,
+                             0xFFFFFFFF7FFFFFFF,
+                             0xABCD00000000FFFF};
+  constexpr uint32_t RMode = 3u << 22;
+  std::string bad;
+  int mismatches = 0;
+  for (int form = 0; form < 16; ++form) {
+    const bool toFixed = form & 8, dp = form & 4, size32 = form & 2, isUnsigned = form & 1;
+    std::vector<uint64_t> inputs;
+    if (toFixed) {
+      for (double r : reals)
+        inputs.push_back(dp ? std::bit_cast<uint64_t>(r)
+                            : 0x5A5A5A5A00000000 | std::bit_cast<uint32_t>(static_cast<float>(r)));
+    } else {
+      inputs.assign(std::begin(fixeds), std::end(fixeds));
+    }
+    for (uint32_t imm5 : {0u, 1u, 8u, 15u, 16u, 30u, 31u}) {
+      if (!size32 && imm5 > 16) continue;  // a negative fraction-bit count
+      const uint32_t word = fixedWord(toFixed, dp, size32, isUnsigned, imm5);
+      for (uint64_t in : inputs) {
+        for (uint32_t rmode : {0u, 1u, 2u, 3u}) {
+          oracle->setD(0, in);
+          const uint32_t want = oracle->run(word, toFixed ? rmode : 0) & ~RMode;
+          ASSERT_NE(want, ~RMode) << std::hex << word;
+          setD(0, in);
+          cpu->Fpscr = rmode << 22;
+          run(word, true);
+          if (d(0) != oracle->getD(0) || (cpu->Fpscr & ~RMode) != want || mode() != 0x13u) {
+            char line[160];
+            std::snprintf(line, sizeof line, "%08x d0 %016llx mode %u: d0 %016llx fpscr %08x, oracle %016llx %08x\n",
+                          word, static_cast<unsigned long long>(in), rmode, static_cast<unsigned long long>(d(0)),
+                          cpu->Fpscr & ~RMode, static_cast<unsigned long long>(oracle->getD(0)), want);
+            if (++mismatches <= 12) bad += line;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(mismatches, 0) << bad;
 }
 
 TEST_F(VfpArith, ItBlockConditionsThumbForms) {

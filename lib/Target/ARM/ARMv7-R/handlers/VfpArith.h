@@ -9,6 +9,7 @@
 #define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_VFPARITH_H
 
 #include <cstdint>
+#include <type_traits>
 
 #include "ARMv7-R/isa/FieldsInline.h"
 #include "Fpu/softfloat.h"
@@ -259,8 +260,22 @@ template <Set S, class T, bool Signed, bool ByFpscr>
   return finish<S>(L, c, instr);
 }
 
-// Fixed point (Thumb): Vd in place, fraction bits = Size - imm5; the fold comes
-// before the write, so a trap leaves Vd unchanged.
+// A 16-bit fixed-point result: saturation raises invalid alone (no inexact).
+template <bool Signed>
+[[gnu::always_inline]] inline int64_t saturate16(sf_ctxt_t& c, int64_t v) {
+  auto take = [&c](auto sat) {
+    if (sat.Saturated) c.exceptionFlags = softfloat_flag_invalid;
+    return int64_t{sat.Value};
+  };
+  if constexpr (Signed)
+    return take(SignedSatQ_16(v));
+  else
+    return take(UnsignedSatQ_16(v));
+}
+
+// Fixed point (Thumb): Vd in place, fraction bits = Size - imm5. The fixed-point
+// value is the low Size bits of Vd, sign- or zero-extended to Vd's width both
+// ways. The fold comes before the write, so a trap leaves Vd unchanged.
 template <class T, bool ToFixed, bool Signed, int Size>
 [[gnu::always_inline]] inline Exit fixed(Loop& L, uint32_t instr, uint32_t d, uint32_t imm5) {
   cpu_t* cpu = L.cpu;
@@ -272,18 +287,31 @@ template <class T, bool ToFixed, bool Signed, int Size>
   sf_ctxt_t c = context(L);
   const T v = rd<T>(L, d);
   T r;
-  if constexpr (ToFixed && isSingle<T>)
-    r = Signed ? emu__arm_FPToFixed_s32(cpu, &c, v, frac, true, true)
-               : emu__arm_FPToFixed_u32(cpu, &c, v, frac, true, true);
-  else if constexpr (ToFixed)
-    r = Signed ? static_cast<uint64_t>(emu__arm_FPToFixed_s64(cpu, &c, v, frac, true, true))
-               : emu__arm_FPToFixed_u64(cpu, &c, v, frac, true, true);
-  else if constexpr (isSingle<T>)
-    r = Signed ? emu__arm_FixedToFP_s32(cpu, &c, static_cast<int32_t>(v), frac, true, true)
-               : emu__arm_FixedToFP_u32(cpu, &c, v, frac, true, true);
-  else
-    r = Signed ? emu__arm_FixedToFP_s64(cpu, &c, static_cast<int64_t>(v), frac, true, true)
-               : emu__arm_FixedToFP_u64(cpu, &c, v, frac, true, true);
+  if constexpr (ToFixed) {
+    int64_t x;  // the 32-bit result, extended
+    if constexpr (isSingle<T> && Signed)
+      x = static_cast<int32_t>(emu__arm_FPToFixed_s32(cpu, &c, v, frac, true, true));
+    else if constexpr (isSingle<T>)
+      x = emu__arm_FPToFixed_u32(cpu, &c, v, frac, true, true);
+    else if constexpr (Signed)
+      x = emu__arm_FPToFixed_s64(cpu, &c, v, frac, true, true);
+    else
+      x = static_cast<int64_t>(emu__arm_FPToFixed_u64(cpu, &c, v, frac, true, true));
+    if constexpr (Size == 16) x = saturate16<Signed>(c, x);
+    r = static_cast<T>(x);
+  } else {
+    using Fixed = std::conditional_t<Size == 16, std::conditional_t<Signed, int16_t, uint16_t>,
+                                     std::conditional_t<Signed, int32_t, uint32_t>>;
+    const Fixed x = static_cast<Fixed>(v);
+    if constexpr (isSingle<T> && Signed)
+      r = emu__arm_FixedToFP_s32(cpu, &c, x, frac, true, true);
+    else if constexpr (isSingle<T>)
+      r = emu__arm_FixedToFP_u32(cpu, &c, x, frac, true, true);
+    else if constexpr (Signed)
+      r = emu__arm_FixedToFP_s64(cpu, &c, x, frac, true, true);
+    else
+      r = emu__arm_FixedToFP_u64(cpu, &c, x, frac, true, true);
+  }
   writeBack(L);
   emu__arm_raisePendingFPExceptions(cpu, &c, instr);
   wr<T>(L, d, r);
