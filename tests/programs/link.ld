@@ -1,4 +1,5 @@
-/* Test programs: everything in the first MiB of RAM, vectors at 0, stacks below 1 MiB. */
+/* Test programs: everything in the first MiB of RAM, vectors at 0, stacks below 1 MiB.
+   Writable data starts on a page of its own, away from the code. */
 ENTRY(_start)
 
 SECTIONS
@@ -7,7 +8,7 @@ SECTIONS
   .vectors : { KEEP(*(.vectors)) }
   .text : { *(.text .text.*) }
   .rodata : { *(.rodata .rodata.*) }
-  .data : { *(.data .data.*) }
+  .data ALIGN(0x1000) : { *(.data .data.*) }
   .bss (NOLOAD) : ALIGN(4)
   {
     __bss_start = .;

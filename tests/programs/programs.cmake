@@ -1,6 +1,7 @@
 # Self-checking freestanding programs (C and assembly) for the runner, built big-endian
 # with the arm-none-eabi toolchain and linked BE-32 (ld -EB), each in an A32 and a
-# Thumb variant. Every program has two tests:
+# Thumb variant; the speed benchmark's workloads (bench/workloads, PROG_BENCH) are built
+# and tested alike, with the checksums they print. Every program has two tests:
 #   program.<name>.<variant>     runs build/bin/oxle-run and compares the console text
 #                                and the exit status with expected/<name>.txt
 #   program-uc.<name>.<variant>  runs the same image on unicorn (oxle-uc-run), which
@@ -15,10 +16,12 @@ if(NOT ARM_EABI_GCC OR NOT ARM_EABI_LD OR NOT ARM_EABI_OBJDUMP)
 endif()
 
 set(PROG_SRC ${CMAKE_CURRENT_LIST_DIR})
+set(PROG_BENCH intmix fpmix)
+set(PROG_BENCH_SRC ${CMAKE_SOURCE_DIR}/bench/workloads)
 set(PROG_OUT ${CMAKE_CURRENT_BINARY_DIR}/programs)
 file(MAKE_DIRECTORY ${PROG_OUT})
 
-set(PROG_CFLAGS -mbig-endian -march=armv7-r+idiv -O2 -ffreestanding -nostdlib -fno-pic -fno-strict-aliasing
+set(PROG_CFLAGS -I${PROG_SRC} -mbig-endian -march=armv7-r+idiv -O2 -ffreestanding -nostdlib -fno-pic -fno-strict-aliasing
     -fno-tree-loop-distribute-patterns -mno-unaligned-access -fno-unwind-tables -fno-asynchronous-unwind-tables
     -fno-math-errno -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1 -Wall -Wextra)
 set(PROG_FLOAT_soft -mfloat-abi=soft)
@@ -37,11 +40,14 @@ set(PROGRAMS
   "recursion|soft|0"
   "irq|soft|5000"
   "vfp|hard|0"
-  "pmsa|soft|0|--pmsa|writes not enabled for 000f8000 @,reads not enabled for 000f8000 @")
+  "pmsa|soft|0|--pmsa|writes not enabled for 000f8000 @,reads not enabled for 000f8000 @"
+  "intmix|soft|0"
+  "fpmix|hard|0")
 
 # Variants that cannot run on the runner by design: "name.isa|reason".
 set(PROG_UNSUPPORTED
-  "vfp.arm|the A32 VLDR and VSTR that the compiler emits stop as not implemented on this processor")
+  "vfp.arm|the A32 VLDR and VSTR that the compiler emits stop as not implemented on this processor"
+  "fpmix.arm|the A32 VLDR and VSTR that the compiler emits stop as not implemented on this processor")
 
 # Objects shared by the programs of one float ABI and instruction set.
 function(prog_object out src abi isa)
@@ -66,6 +72,10 @@ foreach(entry ${PROGRAMS})
   list(GET fields 0 name)
   list(GET fields 1 abi)
   list(GET fields 2 irq)
+  set(src_dir ${PROG_SRC})
+  if(name IN_LIST PROG_BENCH)
+    set(src_dir ${PROG_BENCH_SRC})
+  endif()
   set(run_args "--quiet")
   set(log_args "")
   list(LENGTH fields nfields)
@@ -81,7 +91,7 @@ foreach(entry ${PROGRAMS})
   foreach(isa arm thumb)
     prog_object(start_obj ${PROG_SRC}/start.S ${abi} arm)
     prog_object(rt_obj ${PROG_SRC}/rt.c ${abi} ${isa})
-    prog_object(main_obj ${PROG_SRC}/${name}.c ${abi} ${isa})
+    prog_object(main_obj ${src_dir}/${name}.c ${abi} ${isa})
     set(elf ${PROG_OUT}/${name}-${isa}.elf)
     set(link_cmd ${ARM_EABI_LD} -EB -T ${PROG_SRC}/link.ld -o ${elf} ${start_obj} ${rt_obj} ${main_obj})
     if(isa STREQUAL thumb)
@@ -106,7 +116,7 @@ foreach(entry ${PROGRAMS})
     if(NOT irq STREQUAL "0")
       set(irq_args "--irq|${irq}")
     endif()
-    set(expected ${PROG_SRC}/expected/${name}.txt)
+    set(expected ${src_dir}/expected/${name}.txt)
 
     set(unsupported "")
     foreach(u ${PROG_UNSUPPORTED})

@@ -5,7 +5,10 @@
 // IRQ exception here, before the N-th instruction, if CPSR.I is clear at that moment
 // (the request is dropped otherwise, as the runner's processor does).
 //
-//   oxle-uc-run [--irq N] [--steps N] program.elf
+//   oxle-uc-run [--irq N] [--steps N] [--stats | --fast] program.elf
+//
+// --stats prints the number of instructions executed on stderr; --fast runs without
+// the per-instruction hook (no --irq, no --steps), as the speed benchmark times it.
 #include <unicorn/unicorn.h>
 
 #include <cstdint>
@@ -76,7 +79,7 @@ void onCode(uc_engine* uc, uint64_t, uint32_t, void* user) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: oxle-uc-run [--irq N] [--steps N] program.elf\n");
+  std::fprintf(stderr, "usage: oxle-uc-run [--irq N] [--steps N] [--stats | --fast] program.elf\n");
   return 2;
 }
 
@@ -85,6 +88,7 @@ int usage() {
 int main(int argc, char** argv) {
   Machine m;
   uint64_t limit = 100000000;
+  bool limited = false, stats = false, fast = false;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--irq") && i + 1 < argc) {
@@ -92,13 +96,18 @@ int main(int argc, char** argv) {
       m.irqPending = true;
     } else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc) {
       limit = std::strtoull(argv[++i], nullptr, 0);
+      limited = true;
+    } else if (!std::strcmp(argv[i], "--stats")) {
+      stats = true;
+    } else if (!std::strcmp(argv[i], "--fast")) {
+      fast = true;
     } else if (!path && argv[i][0] != '-') {
       path = argv[i];
     } else {
       return usage();
     }
   }
-  if (!path) return usage();
+  if (!path || (fast && (stats || limited || m.irqPending))) return usage();
 
   oxle::host::Image image;
   std::string err;
@@ -121,7 +130,7 @@ int main(int argc, char** argv) {
     uc_mem_write(m.uc, seg.addr, seg.bytes.data(), seg.bytes.size());
   }
   uc_hook hook;
-  uc_hook_add(m.uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCode), &m, 1, 0);
+  if (!fast) uc_hook_add(m.uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCode), &m, 1, 0);
   // Supervisor mode, IRQ and FIQ masked, big-endian data; CPACR grants cp10 and cp11
   // as the processor's reset value does.
   setReg(m.uc, UC_ARM_REG_C1_C0_2, 0x00F00000);
@@ -129,13 +138,14 @@ int main(int argc, char** argv) {
   uint64_t pc = image.entry;
   uc_err e;
   for (;;) {
-    e = uc_emu_start(m.uc, pc, 0xFFFFFFFF, 0, limit > m.steps ? limit - m.steps : 1);
+    e = uc_emu_start(m.uc, pc, 0xFFFFFFFF, 0, fast ? 0 : limit > m.steps ? limit - m.steps : 1);
     if (!m.irqDue || m.exited || e != UC_ERR_OK) break;
     m.irqDue = false;
     if (!(reg(m.uc, UC_ARM_REG_CPSR) & 0x80)) enterIrq(m.uc, reg(m.uc, UC_ARM_REG_PC));
     pc = reg(m.uc, UC_ARM_REG_PC) | (reg(m.uc, UC_ARM_REG_CPSR) & 0x20 ? 1 : 0);
   }
   std::fwrite(m.console.data(), 1, m.console.size(), stdout);
+  if (stats) std::fprintf(stderr, "stats: %llu steps\n", static_cast<unsigned long long>(m.steps));
   if (!m.exited) {
     std::fprintf(stderr, "oxle-uc-run: stopped without exit (%s) at pc 0x%.8x after %llu instructions\n",
                  uc_strerror(e), reg(m.uc, UC_ARM_REG_PC), static_cast<unsigned long long>(m.steps));
