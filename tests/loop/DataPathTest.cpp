@@ -176,10 +176,10 @@ TEST_F(DataPath, StrictAccessesStopTheSimulation) {
   EXPECT_THROW(requireAligned(L, 0x1001, 3, "missaligned word read"), Fatal);
   EXPECT_TRUE(logged(LogLevel::Fatal, "missaligned word read"));
   EXPECT_THROW(requireAligned(L, 0x1004, 7, "missaligned double-word write"), Fatal);
-  EXPECT_THROW(thumbMultipleMisaligned(L, "instr__ldm_t1", 0x1002), Fatal);
+  EXPECT_THROW(thumbMultipleMisaligned(L.cpu, L.pc, "instr__ldm_t1", 0x1002), Fatal);
   EXPECT_TRUE(logged(LogLevel::Fatal,
                      "missaligned accesses not implemented inst = instr__ldm_t1 pc = 0x00008004 0x00001002"));
-  EXPECT_THROW(thumbAccessMisaligned(L, "instr__stm_t1"), Fatal);
+  EXPECT_THROW(thumbAccessMisaligned(L.cpu, L.pc, "instr__stm_t1"), Fatal);
   EXPECT_TRUE(logged(LogLevel::Fatal, "missaligned accesses not implemented inst = instr__stm_t1 pc = 00008004"));
   EXPECT_TRUE(mem.calls.empty());
 }

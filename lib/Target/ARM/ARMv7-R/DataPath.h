@@ -285,15 +285,17 @@ struct SplitState {
   if (__builtin_expect(addr & mask, 0)) oxle_logFatal(L.cpu, "%s", msg);
 }
 
+// The cold stops take values, never the loop state: its address must not escape.
+
 // Thumb LDM and POP: handler name ("instr__" and the form), instruction address + 4, base.
-[[noreturn, gnu::cold]] inline void thumbMultipleMisaligned(const Loop& L, const char* handler, uint32_t base) {
-  oxle_logFatal(L.cpu, "missaligned accesses not implemented inst = %s pc = 0x%.8x 0x%.8x", handler, L.pc + 4,
-                base);
+[[noreturn, gnu::cold]] inline void thumbMultipleMisaligned(cpu_t* cpu, uint32_t pc, const char* handler,
+                                                            uint32_t base) {
+  oxle_logFatal(cpu, "missaligned accesses not implemented inst = %s pc = 0x%.8x 0x%.8x", handler, pc + 4, base);
 }
 
 // Thumb LDMDB, STM, STMDB and the 32-bit literal LDR.
-[[noreturn, gnu::cold]] inline void thumbAccessMisaligned(const Loop& L, const char* handler) {
-  oxle_logFatal(L.cpu, "missaligned accesses not implemented inst = %s pc = %.8x", handler, L.pc + 4);
+[[noreturn, gnu::cold]] inline void thumbAccessMisaligned(cpu_t* cpu, uint32_t pc, const char* handler) {
+  oxle_logFatal(cpu, "missaligned accesses not implemented inst = %s pc = %.8x", handler, pc + 4);
 }
 
 }  // namespace oxle::arm::loop

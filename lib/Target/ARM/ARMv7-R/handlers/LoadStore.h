@@ -257,7 +257,7 @@ template <unsigned puw>
 [[gnu::always_inline]] inline Exit thumbLiteral(Loop& L, const char* handler, uint32_t t, uint32_t offset) {
   const uint32_t base = (L.pc + 4) & ~3u;
   const uint32_t addr = (puw & U) ? base + offset : base - offset;
-  if (__builtin_expect(addr & 3, 0)) thumbAccessMisaligned(L, handler);
+  if (__builtin_expect(addr & 3, 0)) thumbAccessMisaligned(L.cpu, L.pc, handler);
   const uint32_t v = read32(L, addr);
   if (t == 15) return thumbInterworkingPcWrite(L, v);
   setReg(L, t, v);

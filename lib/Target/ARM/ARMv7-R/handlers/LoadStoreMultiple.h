@@ -183,8 +183,8 @@ template <Dir d>
 [[gnu::always_inline]] inline Exit thumbLoad(Loop& L, const char* handler, uint32_t n, uint32_t set, bool writeBack) {
   const uint32_t base = thumbReg(L, n);
   if (__builtin_expect(base & 3, 0)) {
-    if (d == Dir::IA) thumbMultipleMisaligned(L, handler, base);
-    thumbAccessMisaligned(L, handler);
+    if (d == Dir::IA) thumbMultipleMisaligned(L.cpu, L.pc, handler, base);
+    thumbAccessMisaligned(L.cpu, L.pc, handler);
   }
   const uint32_t count = static_cast<uint32_t>(oxle_popcount32(set));
   uint32_t addr = firstAddress(d, base, count);
@@ -206,7 +206,7 @@ template <Dir d, bool push>
   const uint32_t base = thumbReg(L, n);
   if (__builtin_expect(base & 3, 0)) {
     if (push) requireAligned(L, base, 3, "missaligned word write");
-    thumbAccessMisaligned(L, handler);
+    thumbAccessMisaligned(L.cpu, L.pc, handler);
   }
   const uint32_t count = static_cast<uint32_t>(oxle_popcount32(set));
   uint32_t addr = firstAddress(d, base, count);
