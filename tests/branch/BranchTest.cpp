@@ -139,6 +139,53 @@ TEST_F(Branches, OwnConditionBranchesAdvanceTheItStateOnlyWhenTaken) {
   }
 }
 
+// An IT block: each instruction in it passes or fails on its own condition and
+// advances the state; after the last one the state is clear, and the next
+// instruction runs unconditionally and sets the flags as outside any block.
+TEST_F(Branches, ItBlockStartsAndEnds) {
+  const char* src = R"(
+    ite     eq
+    moveq   r0, #1
+    movne.w r1, #2
+    movs    r2, #0
+    itttt   ne
+    movne   r3, #4
+    addne.w r4, r4, #5
+    movne   r5, #6
+    movne   r6, #7
+    movs    r7, #8
+end:
+  )";
+  for (const bool eq : {true, false}) {
+    SCOPED_TRACE(eq ? "Z set" : "Z clear");
+    const Snippet& s = place(src, true);
+    for (uint32_t r = 0; r < 8; ++r) reg(r) = 0x100 + r;
+    setFlags(eq ? 0x4 : 0x0);
+    step();
+    EXPECT_EQ(itOf(cpsr()), 0x0Cu);  // EQ, two instructions
+    step();
+    EXPECT_EQ(itOf(cpsr()), 0x18u);  // NE (the else slot), last instruction
+    step();
+    EXPECT_EQ(itOf(cpsr()), 0u);
+    EXPECT_EQ(reg(0), eq ? 1u : 0x100u);
+    EXPECT_EQ(reg(1), eq ? 0x101u : 2u);
+    step();  // MOVS outside the block sets Z
+    EXPECT_EQ(reg(2), 0u);
+    EXPECT_EQ(flags(), 0x4u);
+    step(5);  // ITTTT NE with Z set: every instruction fails, 16-bit and 32-bit alike
+    EXPECT_EQ(itOf(cpsr()), 0u);
+    EXPECT_EQ(reg(3), 0x103u);
+    EXPECT_EQ(reg(4), 0x104u);
+    EXPECT_EQ(reg(6), 0x106u);
+    const int64_t before = steps();
+    step();
+    EXPECT_EQ(reg(7), 8u);
+    EXPECT_EQ(flags(), 0x0u);
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(pc(), s.at("end"));
+  }
+}
+
 // TBB and TBH read the table as stored; with Rn = r15 the table starts at the
 // instruction's address + 4.
 TEST_F(Branches, TableBranches) {

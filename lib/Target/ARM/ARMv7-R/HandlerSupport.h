@@ -103,6 +103,18 @@ enum class Exit : uint8_t {
 // r0 to r14 only; r15 is written by the PC-write rules.
 [[gnu::always_inline]] inline void setReg(const Loop& L, uint32_t r, uint32_t v) { *L.cpu->CurrentRegisterMap[r] = v; }
 
+// ---- IT state. Outside an IT block its bits are zero: there is nothing to
+// advance and every instruction's condition passes.
+
+inline constexpr uint32_t CpsrItBits = rt::CpsrItLow | rt::CpsrItHigh;
+
+[[gnu::always_inline]] inline void itAdvance(cpu_t* cpu) {
+  if (__builtin_expect(cpu->Cpsr & CpsrItBits, 0)) emu__thumb_itAdvance(cpu);
+}
+[[gnu::always_inline]] inline bool itConditionPasses(cpu_t* cpu) {
+  return __builtin_expect(!(cpu->Cpsr & CpsrItBits), 1) || emu__thumb_testCond(cpu);
+}
+
 // ---- Exceptions raised by the handler itself.
 
 [[gnu::always_inline]] inline Exit raise(Loop& L, uint32_t trap) {
@@ -131,13 +143,13 @@ enum class Exit : uint8_t {
 
 // Thumb data processing to r15 and the branches that stay in Thumb.
 [[gnu::always_inline]] inline Exit thumbPcWrite(Loop& L, uint32_t v) {
-  emu__thumb_itAdvance(L.cpu);
+  itAdvance(L.cpu);
   return leaveWithPc(L, v & ~1u, Exit::CountThumb);
 }
 
 // Thumb loads of r15, BX and BLX (register): bits 1:0 both clear select A32.
 [[gnu::always_inline]] inline Exit thumbInterworkingPcWrite(Loop& L, uint32_t v) {
-  emu__thumb_itAdvance(L.cpu);
+  itAdvance(L.cpu);
   if ((v & 3) == 0) {
     emu__setISA(L.cpu, oxARM_A32);
     return leaveWithPc(L, v, Exit::CountAny);
@@ -157,7 +169,7 @@ enum class Exit : uint8_t {
 // BLX (immediate) from Thumb; v is word aligned.
 [[gnu::always_inline]] inline Exit thumbBranchToArm(Loop& L, uint32_t v) {
   emu__setISA(L.cpu, oxARM_A32);
-  emu__thumb_itAdvance(L.cpu);
+  itAdvance(L.cpu);
   return leaveWithPc(L, v, Exit::CountA32);
 }
 
@@ -219,7 +231,7 @@ Exit body(Loop& L, uint32_t instr);
 // state and ends the instruction.
 #define OXLE_THUMB_CONDITION(L)                          \
   do {                                                   \
-    if (!emu__thumb_testCond((L).cpu)) {                 \
+    if (!::oxle::arm::loop::itConditionPasses((L).cpu)) {  \
       emu__thumb_itAdvance((L).cpu);                     \
       return ::oxle::arm::loop::Exit::Next;              \
     }                                                    \

@@ -195,7 +195,7 @@ template <Dir d>
     setReg(L, n, wb);
   }
   if (set & 0x8000) return thumbInterworkingPcWrite(L, read32(L, addr));
-  emu__thumb_itAdvance(L.cpu);
+  itAdvance(L.cpu);
   return Exit::Next;
 }
 
@@ -216,7 +216,7 @@ template <Dir d, bool push>
     if (n == 15) return thumbPcWrite(L, wb);
     setReg(L, n, wb);
   }
-  emu__thumb_itAdvance(L.cpu);
+  itAdvance(L.cpu);
   return Exit::Next;
 }
 

@@ -30,7 +30,7 @@ template <Set S>
 // A completed instruction: Thumb advances the IT state.
 template <Set S>
 [[gnu::always_inline]] inline Exit done(Loop& L) {
-  if constexpr (S == Set::Thumb) emu__thumb_itAdvance(L.cpu);
+  if constexpr (S == Set::Thumb) itAdvance(L.cpu);
   return Exit::Next;
 }
 
