@@ -142,6 +142,16 @@ class Split:
         self.where = where
 
 
+class Table:
+    """A first-level decode table (isatable.py)."""
+
+    def __init__(self, isa, conds, bits, where):
+        self.isa = isa
+        self.conds = conds     # list of (mask, value, negate): the words it serves
+        self.bits = bits       # index bits, most significant first
+        self.where = where
+
+
 class Decoder:
     def __init__(self, isa, func, undefined, where):
         self.isa = isa
@@ -156,6 +166,7 @@ class Description:
         self.forms = []
         self.by_name = {}
         self.splits = []
+        self.tables = []
         self.decoders = []
         self.files = []
 
@@ -466,6 +477,22 @@ def parse_file(desc, path):
             if len(bits) > 12:
                 fail(where, "a split takes at most 12 bits")
             desc.splits.append(Split(isa, conds, bits, where))
+        elif tokens[0] == "@table":
+            if len(tokens) < 4 or tokens[-2] != "bits":
+                fail(where, "write: @table <isa> [when <bits>=<value> ...] bits <bit list>")
+            isa = tokens[1]
+            if isa not in ISA_WIDTH:
+                fail(where, f"unknown instruction set '{isa}'")
+            if any(t.isa == isa for t in desc.tables):
+                fail(where, f"second table for {isa}")
+            mid = tokens[2:-2]
+            if mid and mid[0] != "when":
+                fail(where, "conditions of a table follow the word 'when'")
+            conds = parse_when(mid[1:], where) if mid else []
+            bits = parse_bitlist(tokens[-1], where, ISA_WIDTH[isa])
+            if len(bits) > 16:
+                fail(where, "a table takes at most 16 bits")
+            desc.tables.append(Table(isa, conds, bits, where))
         elif tokens[0] in ISA_WIDTH:
             f = parse_form(desc, tokens, where)
             f.where = where

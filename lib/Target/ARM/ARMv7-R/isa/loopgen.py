@@ -8,6 +8,8 @@ isagen's output:
   LoopTable.inc   the dispatch table: one label address per handler identity,
                   in the order of the identity enumeration
   LoopBlocks.inc  one labelled block per handler identity
+  FirstLevel.h    the first-level decode tables (isatable.py) that the loop tries
+                  before it calls a decoder
 
 A block is a macro that instructions.cpp defines: OXLE_FORM_A32, OXLE_FORM_T16
 and OXLE_FORM_T32 run the form's body, OXLE_NOT_IMPLEMENTED and
@@ -22,6 +24,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from isaemit import handler_list, write  # noqa: E402
 from isamodel import Description, IsaError, fail, parse_file  # noqa: E402
+from isatable import gen_tables, table_function  # noqa: E402
 
 # Forms that only report that they are not implemented, whether or not the
 # description flags them; two of them log a fixed text.
@@ -68,19 +71,25 @@ def generate(desc, outdir):
     called = [decoders[i].func for i in ("a32", "t16", "t32")]
     cfg = [head, "// How the interpreter loop reaches the decoders.",
            "#ifndef OXLE_ISA_LOOPCONFIG_H", "#define OXLE_ISA_LOOPCONFIG_H", "",
-           "#include <cstdint>", "", '#include "ARMv7-R/isa/Handlers.h"', "",
+           "#include <cstdint>", "", '#include "ARMv7-R/isa/FirstLevel.h"', '#include "ARMv7-R/isa/Handlers.h"', "",
            "// Exported, but bound inside the plug-in: the loop calls them directly, not through the PLT.",
            "// Only the plug-in's own sources may declare them so.",
            "#ifdef OXLE_LOOP_BIND_DECODERS",
            'extern "C" {']
     cfg += [f'__attribute__((visibility("protected"))) emu_HandlerId {f}(uint32_t insn);' for f in called]
-    cfg += ["}", "#endif", "",
-           f"#define OXLE_LOOP_HANDLER_COUNT {len(names)}",
-           f"#define OXLE_LOOP_DECODE_A32(w) {decoders['a32'].func}(w)",
-           f"#define OXLE_LOOP_DECODE_T16(w) {decoders['t16'].func}(w)",
-           f"#define OXLE_LOOP_DECODE_T32(w) {decoders['t32'].func}(w)"]
+    cfg += ["}", "#endif", ""]
+    tabled = {t.isa for t in desc.tables}
+    for isa in sorted(tabled):
+        cfg += [f"[[gnu::always_inline]] inline emu_HandlerId oxle_loopDecode_{isa}(uint32_t w) {{",
+                f"  const emu_HandlerId id = oxle::arm::isa::{table_function(isa)}(w);",
+                f"  return __builtin_expect(id != emu_H_count, 1) ? id : {decoders[isa].func}(w);", "}"]
+    cfg += ["", f"#define OXLE_LOOP_HANDLER_COUNT {len(names)}"]
+    for isa in ("a32", "t16", "t32"):
+        call = f"oxle_loopDecode_{isa}" if isa in tabled else decoders[isa].func
+        cfg.append(f"#define OXLE_LOOP_DECODE_{isa.upper()}(w) {call}(w)")
     cfg += ["", "#endif"]
     write(os.path.join(outdir, "LoopConfig.h"), "\n".join(cfg))
+    gen_tables(desc, os.path.join(outdir, "FirstLevel.h"), head)
 
     table = [head, "// Dispatch table of emu__emulate, indexed by handler identity."]
     table += [f"&&H_{n},  // {desc.source(n)}" for n in names]

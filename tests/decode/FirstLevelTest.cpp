@@ -1,0 +1,57 @@
+// The first-level decode tables that the interpreter tries before the decoders: where an
+// entry names a handler, the tree gives that handler for every word with that index;
+// the words the tables do not serve are left to the tree.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "ARMv7-R/isa/FirstLevel.h"
+#include "ARMv7-R/isa/Handlers.h"
+#include "DecodeSupport.h"
+#include "LogFixtures.h"
+
+using namespace decodetest;
+namespace isa = oxle::arm::isa;
+
+namespace {
+
+class FirstLevel : public QuietDecodeTest {};
+
+// Every 16-bit halfword.
+TEST_F(FirstLevel, SixteenBitThumbTableAgreesWithTheTreeOnEveryHalfword) {
+  int served = 0;
+  for (uint32_t h = 0; h < 0x10000; ++h) {
+    const emu_HandlerId id = isa::firstLevelT16(h);
+    if (id == emu_H_count) continue;
+    ++served;
+    ASSERT_EQ(resultName(id), resultName(emu__decodeInstr_thumbIsa_0(h))) << std::hex << h;
+  }
+  // The table serves the common words: nearly all that are 16-bit instructions.
+  EXPECT_GT(served, 0xE000 * 9 / 10);
+}
+
+// Every index of the A32 table under random conditions 0000 to 1110 and random other bits;
+// condition 1111 always goes to the tree.
+TEST_F(FirstLevel, A32TableAgreesWithTheTreeOnEveryIndex) {
+  std::mt19937 rng(32);
+  for (uint32_t key = 0; key < 0x10000; ++key) {
+    const uint32_t fixed = (key >> 4) << 16 | (key & 0xF) << 4;
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t other = static_cast<uint32_t>(rng()) & 0x0000FF0Fu;
+      const uint32_t cond = static_cast<uint32_t>(rng() % 15);
+      const uint32_t w = cond << 28 | fixed | other;
+      const emu_HandlerId id = isa::firstLevelA32(w);
+      ASSERT_EQ(isa::firstLevelA32(0xF0000000u | fixed | other), emu_H_count);
+      if (id == emu_H_count) continue;
+      ASSERT_EQ(resultName(id), resultName(emu__decodeInstr_a32Isa(w))) << std::hex << w;
+      // The same word under condition 1110 takes the same entry.
+      ASSERT_EQ(isa::firstLevelA32(0xE0000000u | fixed | other), id) << std::hex << w;
+    }
+  }
+  // Words the table sends to the tree: the condition-1110-only UDF, a push of one register.
+  EXPECT_EQ(isa::firstLevelA32(0xE7F000F0u), emu_H_count);
+  EXPECT_EQ(isa::firstLevelA32(0xE52D0004u), emu_H_count);
+  EXPECT_EQ(resultName(isa::firstLevelA32(0xE0800001u)), "addimmshlsl");
+}
+
+}  // namespace
