@@ -438,6 +438,23 @@ def parse_when(tokens, where):
     return conds
 
 
+def parse_bits_line(tokens, where, what, most):
+    """'@split' or '@table' <isa> [when <conditions>] bits <bit list>: isa, conditions, bits."""
+    if len(tokens) < 4 or tokens[-2] != "bits":
+        fail(where, f"write: @{what} <isa> [when <bits>=<value> ...] bits <bit list>")
+    isa = tokens[1]
+    if isa not in ISA_WIDTH:
+        fail(where, f"unknown instruction set '{isa}'")
+    mid = tokens[2:-2]
+    if mid and mid[0] != "when":
+        fail(where, f"conditions of a {what} follow the word 'when'")
+    conds = parse_when(mid[1:], where) if mid else []
+    bits = parse_bitlist(tokens[-1], where, ISA_WIDTH[isa])
+    if len(bits) > most:
+        fail(where, f"a {what} takes at most {most} bits")
+    return isa, conds, bits
+
+
 def parse_file(desc, path):
     desc.files.append(path)
     try:
@@ -464,35 +481,12 @@ def parse_file(desc, path):
             d.source = f"{name}:{n}"
             desc.decoders.append(d)
         elif tokens[0] == "@split":
-            if len(tokens) < 4 or tokens[-2] != "bits":
-                fail(where, "write: @split <isa> [when <bits>=<value> ...] bits <bit list>")
-            isa = tokens[1]
-            if isa not in ISA_WIDTH:
-                fail(where, f"unknown instruction set '{isa}'")
-            mid = tokens[2:-2]
-            if mid and mid[0] != "when":
-                fail(where, "conditions of a split follow the word 'when'")
-            conds = parse_when(mid[1:], where) if mid else []
-            bits = parse_bitlist(tokens[-1], where, ISA_WIDTH[isa])
-            if len(bits) > 12:
-                fail(where, "a split takes at most 12 bits")
-            desc.splits.append(Split(isa, conds, bits, where))
+            desc.splits.append(Split(*parse_bits_line(tokens, where, "split", 12), where))
         elif tokens[0] == "@table":
-            if len(tokens) < 4 or tokens[-2] != "bits":
-                fail(where, "write: @table <isa> [when <bits>=<value> ...] bits <bit list>")
-            isa = tokens[1]
-            if isa not in ISA_WIDTH:
-                fail(where, f"unknown instruction set '{isa}'")
-            if any(t.isa == isa for t in desc.tables):
-                fail(where, f"second table for {isa}")
-            mid = tokens[2:-2]
-            if mid and mid[0] != "when":
-                fail(where, "conditions of a table follow the word 'when'")
-            conds = parse_when(mid[1:], where) if mid else []
-            bits = parse_bitlist(tokens[-1], where, ISA_WIDTH[isa])
-            if len(bits) > 16:
-                fail(where, "a table takes at most 16 bits")
-            desc.tables.append(Table(isa, conds, bits, where))
+            table = Table(*parse_bits_line(tokens, where, "table", 16), where)
+            if any(t.isa == table.isa for t in desc.tables):
+                fail(where, f"second table for {table.isa}")
+            desc.tables.append(table)
         elif tokens[0] in ISA_WIDTH:
             f = parse_form(desc, tokens, where)
             f.where = where
