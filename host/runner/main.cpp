@@ -1,12 +1,16 @@
 // oxle-run: loads the processor plug-in, builds a machine of one processor, RAM, the device
-// page and an interrupt-controller double, loads a program and runs it.
+// page, a PMSA-cp15 object and an interrupt-controller double, loads a program and runs it.
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cinttypes>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "oxle-c/Target/ARM.h"
@@ -19,11 +23,12 @@ using namespace oxle::host;
 namespace {
 
 struct Options {
-  uint64_t steps = 0;
-  uint64_t cycles = 0;
+  std::string steps = "0";
+  std::string cycles;
+  std::string irqCycle;
+  std::string fiqCycle;
+  bool noCp15 = false;
   bool pmsa = false;
-  int64_t irqCycle = 0;
-  int64_t fiqCycle = 0;
   std::vector<std::string> ram;
   std::vector<std::string> load;
   bool stats = false;
@@ -33,20 +38,53 @@ struct Options {
   std::string program;
 };
 
+constexpr uint64_t AddressSpace = uint64_t{1} << 32;
+constexpr uint64_t DefaultRamSize = 0x10000000;
+
+const char* const Footer = R"(Numbers are decimal, or hexadecimal after 0x.
+
+The machine: RAM at 0x00000000 (0x10000000 bytes, more with --ram), a PMSA-cp15 object as
+coprocessor 15 and memory filter (left out with --no-cp15), and the device page at 0xFFF00000:
+a byte written to 0xFFF00000 goes to standard output, a word written to 0xFFF00004 ends the run.
+Standard output carries the program's console bytes only; the exit reason, the register dump,
+--stats and every diagnostic go to standard error.
+
+Exit status: the low byte of the word written to 0xFFF00004; 0 when a limit ends the run
+(--steps, --cycles); 1 when the run ends another way; 2 for a bad option, file or image;
+70 when the simulation stops on a fatal error (a "fatal:" line on standard error).)";
+
 // Setup errors end the runner with status 2.
 int setupError(const std::string& msg) {
   std::fprintf(stderr, "oxle-run: %s\n", msg.c_str());
   return 2;
 }
 
-bool parseNumber(const std::string& s, uint64_t* value) {
-  try {
-    size_t used = 0;
-    *value = std::stoull(s, &used, 0);
-    return used == s.size();
-  } catch (const std::exception&) {
+// Decimal, or hexadecimal after 0x: no sign, no octal, at most max (2^n - 1).
+bool parseNumber(const std::string& option, const std::string& text, uint64_t max, uint64_t* value,
+                 std::string* err) {
+  bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+  std::string_view digits = std::string_view(text).substr(hex ? 2 : 0);
+  auto refuse = [&](const std::string& why) {
+    *err = option + ": '" + text + "' " + why;
     return false;
+  };
+  if (digits.empty()) return refuse("is not a decimal or 0x hex number");
+  if (!hex && digits.size() > 1 && digits[0] == '0') return refuse("has a leading zero: write decimal or 0x hex");
+  uint64_t v = 0;
+  const uint64_t base = hex ? 16 : 10;
+  for (char c : digits) {
+    uint64_t d;
+    if (c >= '0' && c <= '9')
+      d = static_cast<uint64_t>(c - '0');
+    else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f')
+      d = static_cast<uint64_t>((c | 0x20) - 'a' + 10);
+    else
+      return refuse("is not a decimal or 0x hex number");
+    if (v > (max - d) / base) return refuse("does not fit in " + std::to_string(std::bit_width(max)) + " bits");
+    v = v * base + d;
   }
+  *value = v;
+  return true;
 }
 
 // Splits "A<sep>B" at the last separator.
@@ -56,6 +94,31 @@ bool split(const std::string& s, char sep, std::string* a, std::string* b) {
   *a = s.substr(0, at);
   *b = s.substr(at + 1);
   return true;
+}
+
+struct RamRange {
+  uint64_t base, size;
+};
+
+// --ram BASE:SIZE: inside the 32-bit address space and off the device page.
+bool parseRam(const std::string& spec, RamRange* r, std::string* err) {
+  std::string baseText, sizeText;
+  if (!split(spec, ':', &baseText, &sizeText)) {
+    *err = "--ram wants BASE:SIZE: " + spec;
+    return false;
+  }
+  if (!parseNumber("--ram", baseText, AddressSpace - 1, &r->base, err) ||
+      !parseNumber("--ram", sizeText, UINT64_MAX, &r->size, err))
+    return false;
+  const char* why = nullptr;
+  if (r->size == 0)
+    why = "is empty";
+  else if (r->size > AddressSpace - r->base)
+    why = "runs past the 32-bit address space";
+  else if (r->base < DevicePage + 4096 && r->base + r->size > DevicePage)
+    why = "overlaps the device page";
+  if (why) *err = "--ram: " + spec + " " + why;
+  return !why;
 }
 
 std::string defaultPlugin() {
@@ -108,28 +171,61 @@ bool setCpuReference(void* cp15, void* cpu, std::string* err) {
   return setObjectProperty(cp15, "cpu", 0, cpu, err);
 }
 
+// The machine's objects, destroyed on every way out of main.
+struct Machine {
+  oxle_Object* cpu = nullptr;
+  oxle_Object* cp15 = nullptr;
+  oxle_Object* ram = nullptr;
+  oxle_Object* dev = nullptr;
+  oxle_Object* dbl = nullptr;
+
+  ~Machine() {
+    for (oxle_Object* obj : {dbl, cpu, cp15, dev, ram})
+      if (obj) destroyObject(obj);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   CLI::App app{"Runs an ARMv7-R program on the oxle stand-in framework."};
+  app.footer(Footer);
   app.add_option("--steps", o.steps, "step limit (0: none)");
   auto* cyclesOpt = app.add_option("--cycles", o.cycles, "cycle span of the run");
-  app.add_flag("--pmsa", o.pmsa, "put a PMSA-cp15 object between processor and memory");
+  app.add_flag("--no-cp15", o.noCp15, "leave out the PMSA-cp15 object (the bare processor)");
+  app.add_flag("--pmsa", o.pmsa, "accepted and ignored: the PMSA-cp15 object is attached by default");
   auto* irqOpt = app.add_option("--irq", o.irqCycle, "raise IRQ at this cycle");
   auto* fiqOpt = app.add_option("--fiq", o.fiqCycle, "raise FIQ at this cycle");
   app.add_option("--ram", o.ram, "add a RAM range BASE:SIZE")->allow_extra_args(false);
-  app.add_option("--load", o.load, "load a raw image FILE@ADDR")->allow_extra_args(false);
+  app.add_option("--load", o.load, "load a raw image FILE@ADDR (the first image's ADDR is the entry)")
+      ->allow_extra_args(false);
   app.add_flag("--stats", o.stats, "print steps, cycles, wall time and MIPS");
-  app.add_flag("--quiet", o.quiet, "omit the register dump and log messages");
+  app.add_flag("--quiet", o.quiet, "omit the exit line, the register dump, warnings and info messages");
   app.add_flag("--list-classes", o.listClasses, "list the registered classes and exit");
   app.add_option("--plugin", o.plugin, "plug-in library (default: next to this program)");
-  app.add_option("program", o.program, "ELF32 big-endian ARM program (BE-32)");
-  CLI11_PARSE(app, argc, argv);
+  app.add_option("program", o.program, "ELF32 big-endian ARM executable (BE-32)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return setupError(e.what());
+  }
+
+  std::string err;
+  uint64_t steps = 0, cycles = 0, irqCycle = 0, fiqCycle = 0;
+  if (!parseNumber("--steps", o.steps, UINT64_MAX, &steps, &err) ||
+      (cyclesOpt->count() && !parseNumber("--cycles", o.cycles, UINT64_MAX, &cycles, &err)) ||
+      (irqOpt->count() && !parseNumber("--irq", o.irqCycle, INT64_MAX, &irqCycle, &err)) ||
+      (fiqOpt->count() && !parseNumber("--fiq", o.fiqCycle, INT64_MAX, &fiqCycle, &err)))
+    return setupError(err);
+  std::vector<RamRange> ranges{{0, DefaultRamSize}};
+  for (auto& spec : o.ram)
+    if (!parseRam(spec, &ranges.emplace_back(), &err)) return setupError(err);
 
   setLogCapture(false);
-  setLogQuiet(o.quiet);
-  std::string err;
+  setLogPrinted(o.quiet ? LogLevel::TargetError : LogLevel::Debug);
   if (!loadPlugin(o.plugin.empty() ? defaultPlugin() : o.plugin, &err)) return setupError(err);
   registerModels();
   if (o.listClasses) {
@@ -138,7 +234,6 @@ int main(int argc, char** argv) {
   }
   if (!findClass("ARMv7-R")) return setupError("class ARMv7-R is not registered");
 
-  // Read the program and the raw images first: their segments become RAM ranges.
   std::vector<Image> images;
   uint64_t entry = 0;
   if (!o.program.empty()) {
@@ -149,117 +244,111 @@ int main(int argc, char** argv) {
   for (auto& spec : o.load) {
     std::string file, addrText;
     uint64_t addr;
-    if (!split(spec, '@', &file, &addrText) || !parseNumber(addrText, &addr))
-      return setupError("--load wants FILE@ADDR: " + spec);
+    if (!split(spec, '@', &file, &addrText)) return setupError("--load wants FILE@ADDR: " + spec);
+    if (!parseNumber("--load", addrText, AddressSpace - 1, &addr, &err)) return setupError(err);
     if (images.empty()) entry = addr;
     images.emplace_back();
     if (!readRaw(file, addr, &images.back(), &err)) return setupError(err);
   }
 
-  oxle_Object* cpu = createObject("ARMv7-R", "cpu");
-  oxle_Object* ram = createObject("RAM", "ram");
-  oxle_Object* dev = createObject("Devices", "devices");
-  oxle_Object* dbl = createObject("IrqDouble", "irq");
-  if (!cpu || !ram || !dev || !dbl) return setupError("cannot create the machine's objects");
-  ram::addRange(ram, 0x00000000, 0x10000000);
-  for (auto& img : images)
-    for (auto& seg : img.segments) ram::addRange(ram, seg.addr, seg.memSize);
-  for (auto& spec : o.ram) {
-    std::string baseText, sizeText;
-    uint64_t base, size;
-    if (!split(spec, ':', &baseText, &sizeText) || !parseNumber(baseText, &base) || !parseNumber(sizeText, &size))
-      return setupError("--ram wants BASE:SIZE: " + spec);
-    ram::addRange(ram, base, size);
-  }
+  Machine m;
+  m.cpu = createObject("ARMv7-R", "cpu");
+  m.ram = createObject("RAM", "ram");
+  m.dev = createObject("Devices", "devices");
+  m.dbl = createObject("IrqDouble", "irq");
+  if (!m.cpu || !m.ram || !m.dev || !m.dbl) return setupError("cannot create the machine's objects");
+  for (auto& r : ranges) ram::addRange(m.ram, r.base, r.size);
 
   // Wiring: processor -> [cp15 ->] RAM -> devices; interrupt port to the double.
-  bool ok = connect(ram, "devices", 0, dev, "MemAccessIface", &err);
-  oxle_Object* memory = ram;
-  oxle_Object* cp15 = nullptr;
-  if (ok && o.pmsa) {
+  bool ok = connect(m.ram, "devices", 0, m.dev, "MemAccessIface", &err);
+  oxle_Object* memory = m.ram;
+  if (ok && !o.noCp15) {
     if (!findClass("PMSA-cp15")) {
       std::fprintf(stderr, "oxle-run: class PMSA-cp15 is not registered; running without it\n");
     } else {
-      cp15 = createObject("PMSA-cp15", "cp15");
-      ok = cp15 && connect(cp15, "memAccess", 0, ram, "MemAccessIface", &err) &&
-           connect(cp15, "memory", 0, ram, "MemoryIface", &err) && setCpuReference(cp15, cpu, &err) &&
-           connect(cpu, "coproc", 15, cp15, "CoprocIface", &err);
-      memory = cp15;
+      m.cp15 = createObject("PMSA-cp15", "cp15");
+      ok = m.cp15 && connect(m.cp15, "memAccess", 0, m.ram, "MemAccessIface", &err) &&
+           connect(m.cp15, "memory", 0, m.ram, "MemoryIface", &err) && setCpuReference(m.cp15, m.cpu, &err) &&
+           connect(m.cpu, "coproc", 15, m.cp15, "CoprocIface", &err);
+      memory = m.cp15;
     }
   }
-  ok = ok && connect(cpu, "memAccess", 0, memory, "MemAccessIface", &err) &&
-       connect(cpu, "memory", 0, memory, "MemoryIface", &err) &&
-       connectPort(cpu, "irqClient", dbl, "IrqClientIface", "cpuIrq", &err);
+  ok = ok && connect(m.cpu, "memAccess", 0, memory, "MemAccessIface", &err) &&
+       connect(m.cpu, "memory", 0, memory, "MemoryIface", &err) &&
+       connectPort(m.cpu, "irqClient", m.dbl, "IrqClientIface", "cpuIrq", &err);
   if (!ok) return setupError("wiring: " + err);
 
+  oxle_Object* cpu = m.cpu;
   if (auto* reset = getInterfaceAs<oxle_ResetIface>(cpu, "ResetIface"); reset && reset->reset) reset->reset(cpu, 0);
   if (auto* power = getInterfaceAs<oxle_PowerIface>(cpu, "PowerIface"); power && power->powerOn) power->powerOn(cpu);
   for (auto& img : images)
-    if (!loadImage(ram, img, &err)) return setupError(err);
+    if (!loadImage(m.ram, img, &err)) return setupError(err);
 
-  // An entry with bit 0 set starts in Thumb state.
+  // An entry with bit 0 set starts in Thumb state; the PC is aligned for the state.
   auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
-  if (entry & 1) {
+  const bool thumb = entry & 1;
+  if (thumb) {
     auto* arm = getInterfaceAs<oxle_ARMCpuIface>(cpu, "ArmIface");
     if (arm && arm->setExecMode)
       arm->setExecMode(cpu, oxARM_Thumb);
     else
       setRegister(cpu, "cpsr.t", 1);
   }
+  const uint64_t pc = entry & (thumb ? ~uint64_t{1} : ~uint64_t{3});
   if (core && core->setPc)
-    core->setPc(cpu, entry & ~uint64_t{1});
+    core->setPc(cpu, pc);
   else
-    setProperty(cpu, "gprs", 15, entry & ~uint64_t{1});
+    setProperty(cpu, "gprs", 15, pc);
 
-  if (irqOpt->count()) irq::raiseAt(dbl, o.irqCycle, 0);
-  if (fiqOpt->count()) irq::raiseAt(dbl, o.fiqCycle, 1);
+  if (irqOpt->count()) irq::raiseAt(m.dbl, static_cast<int64_t>(irqCycle), 0);
+  if (fiqOpt->count()) irq::raiseAt(m.dbl, static_cast<int64_t>(fiqCycle), 1);
 
   // Run.
   auto* header = reinterpret_cast<oxle_Cpu*>(cpu);
   int reason = -1;
   auto start = std::chrono::steady_clock::now();
   if (core && cyclesOpt->count()) {
-    if (o.steps && core->stepUntil)
-      reason = core->stepUntil(cpu, o.steps, static_cast<uint64_t>(header->Cycles) + o.cycles);
-    else if (!o.steps && core->run)
-      reason = core->run(cpu, o.cycles);
+    uint64_t now = static_cast<uint64_t>(header->Cycles);
+    uint64_t until = cycles > UINT64_MAX - now ? UINT64_MAX : now + cycles;
+    if (steps && core->stepUntil)
+      reason = core->stepUntil(cpu, steps, until);
+    else if (!steps && core->run)
+      reason = core->run(cpu, cycles);
   } else if (core && core->step) {
-    reason = core->step(cpu, o.steps);
+    reason = core->step(cpu, steps);
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  // The report goes to stderr, after the console bytes so far.
+  std::fflush(stdout);
   if (reason < 0) {
-    std::printf("exit: unavailable\n");
+    std::fprintf(stderr, "exit: unavailable\n");
     return 1;
   }
-
-  const std::string& console = devices::console(dev);
-  if (!console.empty() && console.back() != '\n') std::printf("\n");  // the exit line starts a line
-  std::printf("exit: %s\n", reasonName(reason));
+  const std::string& console = devices::console(m.dev);
   if (!o.quiet) {
-    std::printf("steps: %" PRId64 "\ncycles: %" PRId64 "\n", header->Steps, header->Cycles);
+    // On a terminal the exit line starts a line of its own.
+    if (!console.empty() && console.back() != '\n' && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
+      std::fputc('\n', stderr);
+    std::fprintf(stderr, "exit: %s\n", reasonName(reason));
+    std::fprintf(stderr, "steps: %" PRId64 "\ncycles: %" PRId64 "\n", header->Steps, header->Cycles);
     for (int r = 0; r < 16; ++r) {
       uint64_t v = 0;
       if (core && core->getGpr)
         v = core->getGpr(cpu, r);
       else
         getProperty(cpu, "gprs", r, &v);
-      std::printf("r%d: %.8" PRIx32 "\n", r, static_cast<uint32_t>(v));
+      std::fprintf(stderr, "r%d: %.8" PRIx32 "\n", r, static_cast<uint32_t>(v));
     }
     uint64_t cpsr = 0;
     getRegister(cpu, "cpsr", &cpsr);
-    std::printf("cpsr: %.8" PRIx32 "\n", static_cast<uint32_t>(cpsr));
+    std::fprintf(stderr, "cpsr: %.8" PRIx32 "\n", static_cast<uint32_t>(cpsr));
   }
   if (o.stats)
-    std::printf("stats: %" PRId64 " steps, %" PRId64 " cycles, %.6f s, %.2f MIPS\n", header->Steps, header->Cycles,
-                wall, wall > 0 ? static_cast<double>(header->Steps) / wall / 1e6 : 0.0);
+    std::fprintf(stderr, "stats: %" PRId64 " steps, %" PRId64 " cycles, %.6f s, %.2f MIPS\n", header->Steps,
+                 header->Cycles, wall, wall > 0 ? static_cast<double>(header->Steps) / wall / 1e6 : 0.0);
 
   uint32_t exitValue = 0;
-  int status = devices::exitWritten(dev, &exitValue) ? static_cast<int>(exitValue & 0xFF)
-                                                      : reason == oxCER_Normal ? 0 : 1;
-  destroyObject(dbl);
-  destroyObject(cpu);
-  if (cp15) destroyObject(cp15);
-  destroyObject(dev);
-  destroyObject(ram);
-  return status;
+  return devices::exitWritten(m.dev, &exitValue) ? static_cast<int>(exitValue & 0xFF)
+                                                 : reason == oxCER_Normal ? 0 : 1;
 }

@@ -12,7 +12,7 @@ namespace {
 struct LogState {
   std::mutex lock;
   std::vector<LogRecord> records;
-  bool quiet = false;
+  LogLevel printed = LogLevel::Debug;  // the least severe level printed
   bool capture = true;
   std::function<void(const std::string&)> fatalHandler;
   std::string errs;
@@ -39,7 +39,7 @@ std::string format(const char* fmt, va_list ap) {
 void emit(LogLevel level, const void* src, std::string text) {
   LogState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
-  if (!s.quiet || level == LogLevel::Fatal) {
+  if (level <= s.printed) {
     const char* nl = !text.empty() && text.back() == '\n' ? "" : "\n";
     if (!src)
       std::fprintf(stderr, "%s: %s%s", logLevelName(level), text.c_str(), nl);
@@ -78,7 +78,8 @@ size_t countLogs(LogLevel level) {
   return n;
 }
 
-void setLogQuiet(bool quiet) { state().quiet = quiet; }
+void setLogQuiet(bool quiet) { state().printed = quiet ? LogLevel::Fatal : LogLevel::Debug; }
+void setLogPrinted(LogLevel least) { state().printed = least; }
 void setLogCapture(bool capture) { state().capture = capture; }
 void setFatalHandler(std::function<void(const std::string&)> handler) { state().fatalHandler = std::move(handler); }
 std::string& errsText() { return state().errs; }
@@ -141,7 +142,7 @@ OutStream& OutStream::operator<<(std::string_view text) {
   LogState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   s.errs.append(text);
-  if (!s.quiet) std::fwrite(text.data(), 1, text.size(), Channel == 1 ? stdout : stderr);
+  if (LogLevel::Error <= s.printed) std::fwrite(text.data(), 1, text.size(), Channel == 1 ? stdout : stderr);
   return *this;
 }
 

@@ -10,49 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "host/ElfImage.h"
 #include "oxle-host/Host.h"
 #include "oxle-host/Models.h"
 
 using namespace oxle::host;
+using oxle::test::handMadeElf;
 
 namespace {
-
-void put16(std::vector<uint8_t>& f, size_t at, uint16_t v) {
-  f[at] = v >> 8;
-  f[at + 1] = v & 0xFF;
-}
-
-void put32(std::vector<uint8_t>& f, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) f[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
-
-// ELF32 big-endian ARM, entry 0x8001, two program headers: a note and a PT_LOAD of
-// 8 file bytes at physical 0x8000 (virtual 0x40008000) with 8 more bytes of bss.
-std::vector<uint8_t> handMadeElf() {
-  std::vector<uint8_t> f(52 + 2 * 32 + 8, 0);
-  const uint8_t ident[] = {0x7F, 'E', 'L', 'F', 1, 2, 1};
-  std::copy(std::begin(ident), std::end(ident), f.begin());
-  put16(f, 16, 2);   // ET_EXEC
-  put16(f, 18, 40);  // EM_ARM
-  put32(f, 20, 1);
-  put32(f, 24, 0x8001);
-  put32(f, 28, 52);  // e_phoff
-  put32(f, 36, 0x05000200);
-  put16(f, 40, 52);
-  put16(f, 42, 32);
-  put16(f, 44, 2);
-  put32(f, 52, 4);  // PT_NOTE, ignored
-  size_t ph = 52 + 32;
-  put32(f, ph + 0, 1);  // PT_LOAD
-  put32(f, ph + 4, 116);
-  put32(f, ph + 8, 0x40008000);
-  put32(f, ph + 12, 0x8000);
-  put32(f, ph + 16, 8);
-  put32(f, ph + 20, 16);
-  put32(f, 116, 0xE3A00001);  // mov r0, #1
-  put32(f, 120, 0x11223344);
-  return f;
-}
 
 class Loader : public ::testing::Test {
  protected:
@@ -87,6 +52,46 @@ TEST_F(Loader, LoadsPtLoadSegmentsByPhysicalAddressAndZeroFillsBss) {
   EXPECT_FALSE(loadImage(ram, img, &err));
 }
 
+// Bss on pages nothing has touched stays untouched: they read zero already.
+TEST_F(Loader, ClearsOnlyBssPagesAlreadyTouched) {
+  Image img;
+  ASSERT_TRUE(parseElf(handMadeElf(0x8000, 0x4000), &img, &err)) << err;
+  ram::write32(ram, 0xA000, 0xFFFFFFFF);
+  ASSERT_TRUE(loadImage(ram, img, &err)) << err;
+  EXPECT_EQ(ram::read32(ram, 0x8004), 0x11223344u);
+  EXPECT_EQ(ram::page(ram, 0x9000), nullptr);
+  EXPECT_EQ(ram::page(ram, 0xB000), nullptr);
+  EXPECT_EQ(ram::read32(ram, 0xA000), 0u);
+}
+
+// A segment outside the ranges or on the device page is refused before anything is written.
+TEST_F(Loader, RefusesSegmentsOutsideRamOrOnTheDevicePage) {
+  ram::addRange(ram, 0xFFE00000, 0x200000);  // RAM that reaches over the device page
+  struct Case {
+    uint32_t addr, memsz;
+    const char* says;
+  };
+  for (const Case& c : {Case{0xFFEFFFF8, 16, "overlaps the device page"}, Case{0xFFF00800, 16, "device page"},
+                        Case{0x8000, 0xF0000000, "outside RAM"}, Case{0x18000, 16, "outside RAM"}}) {
+    Image img;
+    ASSERT_TRUE(parseElf(handMadeElf(c.addr, c.memsz), &img, &err)) << err;
+    img.segments.insert(img.segments.begin(), Segment{0x9000, {1, 2, 3, 4}, 4});
+    EXPECT_FALSE(loadImage(ram, img, &err)) << std::hex << c.addr;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    EXPECT_EQ(ram::page(ram, 0x9000), nullptr) << std::hex << c.addr;
+    EXPECT_EQ(ram::page(ram, c.addr), nullptr) << std::hex << c.addr;
+  }
+}
+
+// Only regular files are read: a directory or a device is refused at once.
+TEST_F(Loader, ReadsRegularFilesOnly) {
+  std::vector<uint8_t> data;
+  for (const char* path : {"/", "/dev/zero", "/dev/null"}) {
+    EXPECT_FALSE(readFile(path, &data, &err)) << path;
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+  }
+}
+
 TEST_F(Loader, RejectsWhatItCannotLoad) {
   struct Case {
     const char* what;
@@ -102,6 +107,10 @@ TEST_F(Loader, RejectsWhatItCannotLoad) {
       {"headers past the end", 45, 9},  // e_phnum 9
       {"segment past the end", 52 + 32 + 19, 0xFF},  // p_filesz
       {"filesz above memsz", 52 + 32 + 23, 4},
+      {"relocatable object", 17, 1},  // e_type ET_REL
+      {"shared object", 17, 3},       // e_type ET_DYN
+      {"no program headers", 45, 0},
+      {"no loadable segment", 45, 1},  // the note alone
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> f = handMadeElf();
@@ -109,6 +118,9 @@ TEST_F(Loader, RejectsWhatItCannotLoad) {
     Image img;
     EXPECT_FALSE(parseElf(f, &img, &err)) << c.what;
   }
+  Image high;
+  EXPECT_FALSE(parseElf(handMadeElf(0xFFFFFFF8, 16), &high, &err));  // past 4 GiB
+  EXPECT_NE(err.find("32-bit address space"), std::string::npos) << err;
   std::vector<uint8_t> truncated = handMadeElf();
   truncated.resize(40);
   Image img;

@@ -1,48 +1,171 @@
-// The runner's command line, before any program runs.
+// The runner's command line, its refusals of bad input, and what it prints where.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "host/ElfImage.h"
 
 namespace {
 
+namespace fs = std::filesystem;
+using oxle::test::handMadeElf;
+using oxle::test::put16;
+
 struct Result {
   int status;
-  std::string out;
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
-Result run(const std::string& args) {
-  std::string cmd = std::string(OXLE_RUNNER_PATH) + " " + args + " 2>&1";
-  Result r{-1, ""};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+class Runner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("oxle-runner-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    write("z.bin", std::vector<uint8_t>(16, 0));
+  }
+  void TearDown() override { fs::remove_all(dir); }
 
-TEST(Runner, ListsTheHostClasses) {
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+
+  void write(const std::string& name, const std::vector<uint8_t>& bytes) const {
+    std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+
+  Result run(const std::string& args) const {
+    std::string errFile = path("stderr");
+    std::string cmd = std::string(OXLE_RUNNER_PATH) + " " + args + " 2>" + errFile;
+    Result r{-1, "", ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return r;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
+    int st = pclose(p);
+    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    std::ifstream in(errFile, std::ios::binary);
+    r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return r;
+  }
+
+  fs::path dir;
+};
+
+TEST_F(Runner, ListsTheHostClasses) {
   Result r = run("--list-classes");
-  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.out.find("class RAM\n  interface MemAccessIface : MemAccessIface\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("property cpuIrq type 15 count 1 requires IrqCtrlIface"), std::string::npos) << r.out;
 }
 
-TEST(Runner, ReportsSetupErrors) {
+TEST_F(Runner, ReportsSetupErrors) {
   // --ram takes one value: the program after it stays the program.
   Result r = run("--quiet --ram 0x20000000:0x1000 /nonexistent/p.elf");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("cannot open /nonexistent/p.elf"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("cannot open /nonexistent/p.elf"), std::string::npos) << r.err;
   r = run("--load /nonexistent/p.bin");
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("FILE@ADDR"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("FILE@ADDR"), std::string::npos) << r.err;
   r = run("--plugin /nonexistent/plugin.so --list-classes");
   EXPECT_EQ(r.status, 2);
+}
+
+// Every refusal is one line on stderr, nothing on stdout, and status 2, before any run.
+TEST_F(Runner, RefusesBadFilesImagesAndNumbers) {
+  std::vector<uint8_t> object = handMadeElf();
+  put16(object, 16, 1);  // ET_REL
+  write("object.o", object);
+  write("device.elf", handMadeElf(0xFFEFFFF8));        // bss reaches the device page
+  write("high.elf", handMadeElf(0x20000000));          // above the RAM
+  write("huge.elf", handMadeElf(0x8000, 0xF0000000));  // gigabytes of bss
+
+  struct Case {
+    std::string args;
+    const char* says;
+  };
+  const std::string z = path("z.bin");
+  // A bound on every run, so that a case accepted by mistake still ends.
+  const std::string bound = " --cycles 1000 --load " + z + "@0x8000";
+  const Case cases[] = {
+      {dir.string(), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {"--load /dev/zero@0x8000", "not a regular file"},
+      {path("object.o"), "not an executable"},
+      {path("device.elf"), "overlaps the device page"},
+      {path("high.elf"), "lies outside RAM"},
+      {path("huge.elf"), "lies outside RAM"},
+      {"--steps -1" + bound, "'-1' is not a decimal or 0x hex number"},
+      {"--steps 18446744073709551616" + bound, "does not fit in 64 bits"},
+      {"--steps 0x10000000000000000" + bound, "does not fit in 64 bits"},
+      {"--steps 010" + bound, "leading zero"},
+      {"--steps 1e3" + bound, "not a decimal or 0x hex number"},
+      {"--cycles 0x --steps 100 --load " + z + "@0x8000", "--cycles: '0x' is not"},
+      {"--irq 9223372036854775808" + bound, "does not fit in 63 bits"},
+      {"--ram 0x20000000:0" + bound, "is empty"},
+      {"--ram -4096:0x1000" + bound, "not a decimal or 0x hex number"},
+      {"--ram 0x100000000:0x1000" + bound, "does not fit in 32 bits"},
+      {"--ram 0xFFFFE000:0x3000" + bound, "runs past the 32-bit address space"},
+      {"--ram 0xFFEFF000:0x1001" + bound, "overlaps the device page"},
+      {"--steps 10 --load " + z + "@0x100000000", "--load: '0x100000000' does not fit in 32 bits"},
+      {"--steps 10 --load " + z + "@-4", "--load: '-4' is not"},
+      {"--steps 10 --load " + z + "@0100", "leading zero"},
+      {"--steps 10 --load " + z + "@0xFFFFFFF8", "runs past the 32-bit address space"},
+      {"--bogus" + bound, "--bogus"},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err.rfind("oxle-run: ", 0), 0u) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.args << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << c.args << "\n" << r.err;
+  }
+}
+
+// The entry sets the state from bit 0 and the PC aligned for it: three steps of zero
+// words later the PC is 12 (A32) or 6 (Thumb) bytes on from the aligned entry.
+TEST_F(Runner, EntryPointIsAlignedForTheStateItSelects) {
+  struct Case {
+    const char* at;
+    const char* pc;
+    bool thumb;
+  };
+  for (const Case& c : {Case{"0x8000", "r15: 0000800c\n", false}, Case{"0x8002", "r15: 0000800c\n", false},
+                        Case{"0x8003", "r15: 00008008\n", true}}) {
+    Result r = run("--steps 3 --load " + path("z.bin") + "@" + c.at);
+    EXPECT_EQ(r.status, 0) << c.at << "\n" << r.err;
+    EXPECT_NE(r.err.find(c.pc), std::string::npos) << c.at << "\n" << r.err;
+    size_t cpsr = r.err.find("cpsr: ");
+    ASSERT_NE(cpsr, std::string::npos) << r.err;
+    EXPECT_EQ((std::stoul(r.err.substr(cpsr + 6, 8), nullptr, 16) >> 5 & 1) != 0, c.thumb) << c.at;
+  }
+}
+
+// stdout is the console alone; the report is on stderr, and --quiet drops it.
+TEST_F(Runner, ReportGoesToStderrAndQuietDropsIt) {
+  const std::string prog = " --steps 5 --load " + path("z.bin") + "@0x8000";
+  Result plain = run(prog);
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out, "");
+  EXPECT_EQ(plain.err.rfind("exit: Normal\nsteps: 5\n", 0), 0u) << plain.err;
+
+  Result stats = run("--quiet --stats" + prog);
+  EXPECT_EQ(stats.out, "");
+  EXPECT_EQ(stats.err.rfind("stats: 5 steps, ", 0), 0u) << stats.err;
+  EXPECT_EQ(stats.err.find('\n'), stats.err.size() - 1) << stats.err;
+
+  Result pmsa = run("--pmsa" + prog);  // accepted, changes nothing
+  EXPECT_EQ(pmsa.status, plain.status);
+  EXPECT_EQ(pmsa.out, plain.out);
+  EXPECT_EQ(pmsa.err, plain.err);
 }
 
 }  // namespace

@@ -1,23 +1,21 @@
-# Runs one test program and compares its console output and exit status.
+# Runs one test program and compares its standard output (the console bytes) with a file
+# and its exit status.
 #   -DCOMMAND=<program|args...>  -DEXPECTED=<file>  -DSTATUS=<exit status>
-#   -DTAIL=<line the runner prints after the console text, if any>
-#   -DEXPECT_LOG=<text|text...>  a run without --quiet: every line on stderr holds one of the
-#                                texts, each text is on some line, and stdout is compared up to
-#                                the TAIL line (the register dump follows it)
+#   -DEXIT_LINE=<text>           standard error starts with this line (the runner's report)
+#   -DEXPECT_LOG=<text|text...>  otherwise every line on standard error holds one of the
+#                                texts and each text is on some line; without it standard
+#                                error stays empty
 string(REPLACE "|" ";" COMMAND "${COMMAND}")
 execute_process(COMMAND ${COMMAND} OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
 file(READ ${EXPECTED} want)
-if(DEFINED TAIL)
-  string(APPEND want "${TAIL}\n")
-endif()
 set(ok TRUE)
-if(DEFINED EXPECT_LOG)
-  string(FIND "${out}" "\n${TAIL}\n" at)
-  if(at GREATER_EQUAL 0)
-    string(LENGTH "\n${TAIL}\n" n)
-    math(EXPR n "${at} + ${n}")
-    string(SUBSTRING "${out}" 0 ${n} out)
+if(DEFINED EXIT_LINE)
+  string(FIND "${err}" "${EXIT_LINE}\n" at)
+  if(NOT at EQUAL 0)
+    set(ok FALSE)
+    message("standard error does not start with the line '${EXIT_LINE}'")
   endif()
+else()
   string(REPLACE "|" ";" EXPECT_LOG "${EXPECT_LOG}")
   string(REGEX REPLACE "\n$" "" log "${err}")
   string(REPLACE "\n" ";" log "${log}")
@@ -38,7 +36,7 @@ if(DEFINED EXPECT_LOG)
     endforeach()
     if(NOT known)
       set(ok FALSE)
-      message("unexpected log line: ${line}")
+      message("unexpected line on standard error: ${line}")
     endif()
   endforeach()
 endif()

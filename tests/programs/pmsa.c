@@ -19,7 +19,6 @@ void mpu_set_region(unsigned region, unsigned base, unsigned size_enable, unsign
 unsigned mpu_get_base(unsigned region);
 unsigned mpu_get_size(unsigned region);
 unsigned mpu_get_access(unsigned region);
-unsigned sctlr_get(void);
 void sctlr_set(unsigned value);
 void enter_user(void);
 
@@ -53,10 +52,6 @@ __asm__(".pushsection .text.pmsa_a32, \"ax\", %progbits\n"
         "mpu_get_access:\n"
         "  mcr p15, 0, r0, c6, c2, 0\n"
         "  mrc p15, 0, r0, c6, c1, 4\n"
-        "  bx lr\n"
-        ".global sctlr_get\n.type sctlr_get, %function\n"
-        "sctlr_get:\n"
-        "  mrc p15, 0, r0, c1, c0, 0\n"
         "  bx lr\n"
         ".global sctlr_set\n.type sctlr_set, %function\n"
         "sctlr_set:\n"

@@ -2,8 +2,8 @@
 # with the arm-none-eabi toolchain and linked BE-32 (ld -EB), each in an A32 and a
 # Thumb variant; the speed benchmark's workloads (bench/workloads, PROG_BENCH) are built
 # and tested alike, with the checksums they print. Every program has two tests:
-#   program.<name>.<variant>     runs build/bin/oxle-run and compares the console text
-#                                and the exit status with expected/<name>.txt
+#   program.<name>.<variant>     runs build/bin/oxle-run --quiet and compares its standard
+#                                output and exit status with expected/<name>.txt
 #   program-uc.<name>.<variant>  runs the same image on unicorn (oxle-uc-run), which
 #                                confirms the expected output independently
 
@@ -27,10 +27,8 @@ set(PROG_CFLAGS -I${PROG_SRC} -mbig-endian -march=armv7-r+idiv -O2 -ffreestandin
 set(PROG_FLOAT_soft -mfloat-abi=soft)
 set(PROG_FLOAT_hard -mfloat-abi=hard -mfpu=vfpv3-d16)
 
-# name  float-abi  irq-cycle (0: none)  [runner options  [log lines, comma-separated]]
-# A program with runner options and log lines runs without --quiet; every line the runner
-# logs must hold one of the log lines. --pmsa programs have no unicorn test: its Cortex-R5F
-# model aborts the denied accesses that the PMSA-cp15 object logs and carries out.
+# name  float-abi  irq-cycle (0: none)  [runner options (default --quiet)  [log lines, comma-separated]]
+# Every line on standard error must hold one of the log lines (none without them).
 set(PROGRAMS
   "strings|soft|0"
   "ldst|soft|0"
@@ -40,9 +38,15 @@ set(PROGRAMS
   "recursion|soft|0"
   "irq|soft|5000"
   "vfp|hard|0"
-  "pmsa|soft|0|--pmsa|writes not enabled for 000f8000 @,reads not enabled for 000f8000 @"
+  "pmsa|soft|0|--quiet|writes not enabled for 000f8000 @,reads not enabled for 000f8000 @"
+  "cp15|soft|0"
   "intmix|soft|0"
   "fpmix|hard|0")
+
+# Programs that unicorn cannot confirm: "name|reason".
+set(PROG_NO_ORACLE
+  "pmsa|its Cortex-R5F model aborts the denied accesses that the PMSA-cp15 object logs and carries out"
+  "cp15|it prints SCTLR and CPACR, whose reset values differ between the two processors")
 
 # Variants that cannot run on the runner by design: "name.isa|reason".
 set(PROG_UNSUPPORTED
@@ -117,6 +121,7 @@ foreach(entry ${PROGRAMS})
       set(irq_args "--irq|${irq}")
     endif()
     set(expected ${src_dir}/expected/${name}.txt)
+    set(runner_test $<TARGET_FILE:oxle-run>|--steps|200000000|${irq_args}|${elf})
 
     set(unsupported "")
     foreach(u ${PROG_UNSUPPORTED})
@@ -131,15 +136,34 @@ foreach(entry ${PROGRAMS})
       set_tests_properties(program.${name}.${isa} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
     else()
       add_test(NAME program.${name}.${isa}
-        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:oxle-run>|${run_args}|--steps|200000000|${irq_args}|${elf}"
-                -DEXPECTED=${expected} -DSTATUS=0 "-DTAIL=exit: Break" ${log_args} -P ${PROG_SRC}/RunProgram.cmake)
+        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${runner_test}|${run_args}" -DEXPECTED=${expected} -DSTATUS=0
+                ${log_args} -P ${PROG_SRC}/RunProgram.cmake)
     endif()
     set_tests_properties(program.${name}.${isa} PROPERTIES TIMEOUT 120)
-    if(NOT run_args MATCHES "--pmsa")
+    set(no_oracle FALSE)
+    foreach(u ${PROG_NO_ORACLE})
+      if(u MATCHES "^${name}\\|")
+        set(no_oracle TRUE)
+      endif()
+    endforeach()
+    if(NOT no_oracle)
       add_test(NAME program-uc.${name}.${isa}
         COMMAND ${CMAKE_COMMAND} "-DCOMMAND=$<TARGET_FILE:oxle-uc-run>|${irq_args}|${elf}"
                 -DEXPECTED=${expected} -DSTATUS=0 -P ${PROG_SRC}/RunProgram.cmake)
       set_tests_properties(program-uc.${name}.${isa} PROPERTIES TIMEOUT 120)
+    endif()
+    if(name STREQUAL cp15)
+      # The board as a user meets it: no flags, the report on standard error. Without the
+      # coprocessor the MRC is refused ("panic!", then undefined) and the program's handler
+      # ends the run.
+      add_test(NAME program.cp15-plain.${isa}
+        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${runner_test}" -DEXPECTED=${expected} -DSTATUS=0
+                "-DEXIT_LINE=exit: Break" -P ${PROG_SRC}/RunProgram.cmake)
+      add_test(NAME program.cp15-bare.${isa}
+        COMMAND ${CMAKE_COMMAND} "-DCOMMAND=${runner_test}|--quiet|--no-cp15"
+                -DEXPECTED=${PROG_SRC}/expected/cp15-bare.txt -DSTATUS=3 -DEXPECT_LOG=panic!
+                -P ${PROG_SRC}/RunProgram.cmake)
+      set_tests_properties(program.cp15-plain.${isa} program.cp15-bare.${isa} PROPERTIES TIMEOUT 120)
     endif()
   endforeach()
 endforeach()

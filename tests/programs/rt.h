@@ -10,6 +10,7 @@ typedef unsigned short uint16_t;
 typedef unsigned char uint8_t;
 
 #define CONSOLE (*(volatile unsigned char *)0xFFF00000u)
+#define EXIT_REGISTER (*(volatile unsigned *)0xFFF00004u) /* a word written ends the run */
 
 void put_char(char c);
 void put_str(const char *s);
@@ -36,5 +37,7 @@ unsigned get_cpsr(void);
 unsigned get_spsr(void);
 void irq_enable(void);
 void irq_disable(void);
+unsigned sctlr_get(void);
+unsigned cpacr_get(void);
 
 #endif

@@ -1,6 +1,7 @@
 @ Start-up of the test programs (A32): vectors at address 0, a stack per mode,
 @ .bss cleared, main called (in A32 or Thumb), its result written to the exit
-@ register. IRQs enter irq_handler, a C function of the program.
+@ register. IRQs enter irq_handler and undefined instructions und_handler, C
+@ functions of the program.
         .syntax unified
         .arm
 
@@ -8,7 +9,7 @@
         .global _start
 _start:
         b       reset           @ 0x00 reset
-        b       hang            @ 0x04 undefined instruction
+        b       und_entry       @ 0x04 undefined instruction
         b       hang            @ 0x08 supervisor call
         b       hang            @ 0x0c prefetch abort
         b       hang            @ 0x10 data abort
@@ -54,6 +55,10 @@ irq_entry:
         pop     {r0-r3, r12, lr}
         subs    pc, lr, #4
 
+und_entry:
+        bl      und_handler
+        b       hang
+
 @ Status-register helpers, A32 so that Thumb code needs no MRS, MSR or CPS.
         .global get_cpsr
         .type   get_cpsr, %function
@@ -83,10 +88,28 @@ irq_disable:
         msr     cpsr_c, r0
         bx      lr
 
-@ A weak handler for the programs that take no interrupt.
+@ CP15 reads (MRC is A32 only).
+        .global sctlr_get
+        .type   sctlr_get, %function
+sctlr_get:
+        mrc     p15, 0, r0, c1, c0, 0
+        bx      lr
+
+        .global cpacr_get
+        .type   cpacr_get, %function
+cpacr_get:
+        mrc     p15, 0, r0, c1, c0, 2
+        bx      lr
+
+@ Weak handlers for the programs that take no interrupt and meet no undefined instruction.
         .weak   irq_handler
         .type   irq_handler, %function
 irq_handler:
+        bx      lr
+
+        .weak   und_handler
+        .type   und_handler, %function
+und_handler:
         bx      lr
 
         .ltorg

@@ -141,6 +141,7 @@ std::vector<LogRecord>& logRecords();
 void clearLogs();
 size_t countLogs(LogLevel level);
 void setLogQuiet(bool quiet);      // stop printing to stderr (fatal messages still print)
+void setLogPrinted(LogLevel least);  // print only this level and the more severe ones
 void setLogCapture(bool capture);  // stop keeping records (long runs)
 // Called by oxle_logFatal with the message; must not return (tests throw).
 // An empty function restores the default: print and exit with status 70.

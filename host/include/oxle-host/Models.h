@@ -63,13 +63,15 @@ struct Image {
   std::vector<Segment> segments;
 };
 
+// Regular files only.
 bool readFile(const std::string& path, std::vector<uint8_t>* data, std::string* err);
-// ELF32, big-endian, ARM, BE-32: its PT_LOAD segments by physical address.
+// An ELF32 big-endian ARM BE-32 executable: its PT_LOAD segments by physical address.
 bool parseElf(const std::vector<uint8_t>& file, Image* image, std::string* err);
 bool readElf(const std::string& path, Image* image, std::string* err);
 // A raw image placed at addr; the entry is addr.
 bool readRaw(const std::string& path, uint64_t addr, Image* image, std::string* err);
-// Writes every segment into RAM (the ranges must already cover them).
+// Writes every segment into RAM; refuses the image, writing nothing, when a segment lies
+// outside the RAM ranges or overlaps the device page.
 bool loadImage(void* ram, const Image& image, std::string* err);
 
 }  // namespace oxle::host
