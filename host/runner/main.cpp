@@ -191,20 +191,21 @@ int main(int argc, char** argv) {
   Options o;
   CLI::App app{"Runs an ARMv7-R program on the oxle stand-in framework."};
   app.footer(Footer);
-  app.add_option("--steps", o.steps, "step limit (0: none)");
-  auto* cyclesOpt = app.add_option("--cycles", o.cycles, "cycle span of the run");
+  app.add_option("--steps", o.steps, "step limit (0: none)")->type_name("N");
+  auto* cyclesOpt = app.add_option("--cycles", o.cycles, "cycle span of the run")->type_name("N");
   app.add_flag("--no-cp15", o.noCp15, "leave out the PMSA-cp15 object (the bare processor)");
   app.add_flag("--pmsa", o.pmsa, "accepted and ignored: the PMSA-cp15 object is attached by default");
-  auto* irqOpt = app.add_option("--irq", o.irqCycle, "raise IRQ at this cycle");
-  auto* fiqOpt = app.add_option("--fiq", o.fiqCycle, "raise FIQ at this cycle");
-  app.add_option("--ram", o.ram, "add a RAM range BASE:SIZE")->allow_extra_args(false);
-  app.add_option("--load", o.load, "load a raw image FILE@ADDR (the first image's ADDR is the entry)")
+  auto* irqOpt = app.add_option("--irq", o.irqCycle, "raise IRQ at this cycle")->type_name("CYCLE");
+  auto* fiqOpt = app.add_option("--fiq", o.fiqCycle, "raise FIQ at this cycle")->type_name("CYCLE");
+  app.add_option("--ram", o.ram, "add a RAM range")->type_name("BASE:SIZE")->allow_extra_args(false);
+  app.add_option("--load", o.load, "load a raw image (without a program, the first ADDR is the entry)")
+      ->type_name("FILE@ADDR")
       ->allow_extra_args(false);
   app.add_flag("--stats", o.stats, "print steps, cycles, wall time and MIPS");
   app.add_flag("--quiet", o.quiet, "omit the exit line, the register dump, warnings and info messages");
   app.add_flag("--list-classes", o.listClasses, "list the registered classes and exit");
-  app.add_option("--plugin", o.plugin, "plug-in library (default: next to this program)");
-  app.add_option("program", o.program, "ELF32 big-endian ARM executable (BE-32)");
+  app.add_option("--plugin", o.plugin, "plug-in library (default: next to this program)")->type_name("LIB");
+  app.add_option("program", o.program, "ELF32 big-endian ARM executable (BE-32)")->type_name("PROGRAM.elf");
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {
