@@ -142,14 +142,9 @@ class Split:
         self.where = where
 
 
-class Table:
-    """A first-level decode table (isatable.py)."""
-
-    def __init__(self, isa, conds, bits, where):
-        self.isa = isa
-        self.conds = conds     # list of (mask, value, negate): the words it serves
-        self.bits = bits       # index bits, most significant first
-        self.where = where
+class Table(Split):
+    """A first-level decode table (isatable.py): its conditions tell the words it serves,
+    its bits the index."""
 
 
 class Decoder:
