@@ -130,6 +130,12 @@ constexpr bool isThumb32(uint32_t first) {
   if (__builtin_expect(L.cycles >= *nextEvent, 0)) goto event_path
 #define OXLE_LIMIT_CHECK() \
   if (__builtin_expect(L.steps >= L.limit, 0)) goto end_Normal
+// Counts the instruction, then both checks.
+#define OXLE_COUNT_AND_CHECK() \
+  ++L.steps;                   \
+  ++L.cycles;                  \
+  OXLE_EVENT_CHECK();          \
+  OXLE_LIMIT_CHECK()
 // Ends the run with oxCER_<why>.
 #define OXLE_END(why) goto end_##why
 
@@ -190,10 +196,7 @@ reenter_any:
   reload(L);
   L.steps = emu__getSteps(cpu);
 count_any:
-  ++L.steps;
-  ++L.cycles;
-  OXLE_EVENT_CHECK();
-  OXLE_LIMIT_CHECK();
+  OXLE_COUNT_AND_CHECK();
   goto fetch_isa;
 
 reenter_a32:
@@ -201,13 +204,14 @@ reenter_a32:
   L.steps = emu__getSteps(cpu);
   goto count_a32;
 
+  // The next-instruction tails: the PC of the instruction just run was aligned by
+  // its fetch and stays so, so these skip the alignment of the PC that came from outside.
 next_a32:
   L.pc += 4;
+  OXLE_COUNT_AND_CHECK();
+  goto fetch_a32_aligned;
 count_a32:
-  ++L.steps;
-  ++L.cycles;
-  OXLE_EVENT_CHECK();
-  OXLE_LIMIT_CHECK();
+  OXLE_COUNT_AND_CHECK();
   goto fetch_a32;
 
 reenter_thumb:
@@ -219,11 +223,10 @@ next_t32:
   L.pc += 2;
 next_t16:
   L.pc += 2;
+  OXLE_COUNT_AND_CHECK();
+  goto fetch_thumb_aligned;
 count_thumb:
-  ++L.steps;
-  ++L.cycles;
-  OXLE_EVENT_CHECK();
-  OXLE_LIMIT_CHECK();
+  OXLE_COUNT_AND_CHECK();
   goto fetch_thumb;
 
   // ---- State dispatch (codes 0, 1, 2) and fetch by instruction set.
@@ -251,8 +254,9 @@ fetch_isa:
 
   // ---- Inline A32 fetch: one compare, one add, one load on a hit. The PC is
   // word aligned first, whatever wrote it, so the load stays inside the page.
-fetch_a32: {
+fetch_a32:
   L.pc &= ~3u;
+fetch_a32_aligned: {
   const oxle_AtcEntry* e = &(*L.atc)[oxATC_Fetch][oxle::arm::hashAddress(L.pc)];
   if (__builtin_expect(e->Tag == (L.pc & oxle::arm::PageMask), 1)) {
     L.cycles += static_cast<int64_t>(e->Cycles);
@@ -269,8 +273,9 @@ fetch_a32: {
 
   // ---- Thumb fetch: one halfword, or two by the length rule, from the
   // halfword-aligned PC.
-fetch_thumb: {
+fetch_thumb:
   L.pc &= ~1u;
+fetch_thumb_aligned: {
   const uint32_t first = fetchHalf(L, L.pc);
   emu_HandlerId id;
   if (isThumb32(first)) {
