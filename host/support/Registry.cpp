@@ -87,6 +87,12 @@ bool storeInteger(char* at, int type, uint64_t value, std::string* err) {
   return true;
 }
 
+// Asks the property's write hook, when it has one, to let element index become value.
+bool hookAllows(void* obj, const PropertyInfo* p, int index, const void* value, std::string* err) {
+  if (!p->writeHook || p->writeHook(obj, index, value)) return true;
+  return fail(err, "write of property " + p->name + " refused by its class");
+}
+
 // Finds property name of obj's class, checks index, answers the element's address.
 char* element(const void* obj, const std::string& name, int index, const PropertyInfo** prop,
               std::string* err) {
@@ -224,7 +230,10 @@ bool setProperty(void* obj, const std::string& name, int index, uint64_t value, 
   char* at = element(obj, name, index, &p, err);
   if (!at) return false;
   if (!isInteger(p->type)) return fail(err, "property " + name + " is not an integer");
-  return storeInteger(at, p->type, value, err);
+  alignas(8) char element[8];
+  if (!storeInteger(element, p->type, value, err) || !hookAllows(obj, p, index, element, err)) return false;
+  std::memcpy(at, element, elementSize(p->type));
+  return true;
 }
 
 bool getRegister(const void* obj, const std::string& name, uint64_t* out, std::string* err) {
@@ -293,6 +302,7 @@ bool connect(void* obj, const std::string& property, int index, void* peer, cons
     if (!i || !typeMatches(p, i, err)) return false;
     ref = {peer, i->table};
   }
+  if (!hookAllows(obj, p, index, &ref, err)) return false;
   std::memcpy(at, &ref, sizeof ref);
   return true;
 }
@@ -312,10 +322,10 @@ bool connectPort(void* obj, const std::string& port, void* peer, const std::stri
   if (!peerAt) return false;
   if (pp->type != oxPT_IfaceRef) return fail(err, "property " + peerProperty + " is not an interface reference");
   if (!typeMatches(pp, mine, err)) return false;
-  oxle_IfaceRef ref{peer, theirs->table};
+  const oxle_IfaceRef ref{peer, theirs->table}, back{obj, mine->table};
+  if (!hookAllows(obj, p, 0, &ref, err) || !hookAllows(peer, pp, 0, &back, err)) return false;
   std::memcpy(at, &ref, sizeof ref);
-  ref = {obj, mine->table};
-  std::memcpy(peerAt, &ref, sizeof ref);
+  std::memcpy(peerAt, &back, sizeof back);
   return true;
 }
 
@@ -324,6 +334,7 @@ bool setObjectProperty(void* obj, const std::string& property, int index, void* 
   char* at = element(obj, property, index, &p, err);
   if (!at) return false;
   if (p->type != oxPT_Object) return fail(err, "property " + property + " is not an object");
+  if (!hookAllows(obj, p, index, &peer, err)) return false;
   std::memcpy(at, &peer, sizeof peer);
   return true;
 }
@@ -414,28 +425,38 @@ void oxle_addField(oxle_Register* reg, const char* name, uint64_t mask, uint64_t
   toInfo(reg)->fields.push_back({text(name), mask, value, resetValue, flags, text(doc)});
 }
 
-void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char* typeName) {
-  if (!cls) return;
+}  // extern "C"
+
+namespace {
+
+// The property that a declaration names, or null (logged) when the class has none.
+PropertyInfo* declared(oxle_Class* cls, const char* propertyName, const char* call) {
+  if (!cls) return nullptr;
   auto* p = const_cast<PropertyInfo*>(toInfo(cls)->findProperty(text(propertyName)));
-  if (!p) {
-    oxle_logError(nullptr, "requireInterface: class %s has no property %s", toInfo(cls)->name.c_str(),
+  if (!p)
+    oxle_logError(nullptr, "%s: class %s has no property %s", call, toInfo(cls)->name.c_str(),
                   text(propertyName).c_str());
-    return;
-  }
-  p->requiredType = text(typeName);
+  return p;
+}
+
+}  // namespace
+
+extern "C" {
+
+void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char* typeName) {
+  if (PropertyInfo* p = declared(cls, propertyName, "requireInterface")) p->requiredType = text(typeName);
+}
+
+void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName, oxle_PropertyWriteHook hook) {
+  if (PropertyInfo* p = declared(cls, propertyName, "setPropertyWriteHook")) p->writeHook = hook;
 }
 
 void oxle_addPort(oxle_Class* cls, const char* propertyName, const char* ifaceName, const char* doc) {
-  if (!cls) return;
-  auto* p = const_cast<PropertyInfo*>(toInfo(cls)->findProperty(text(propertyName)));
-  if (!p) {
-    oxle_logError(nullptr, "addPort: class %s has no property %s", toInfo(cls)->name.c_str(),
-                  text(propertyName).c_str());
-    return;
+  if (PropertyInfo* p = declared(cls, propertyName, "addPort")) {
+    p->isPort = true;
+    p->portIface = text(ifaceName);
+    p->portDoc = text(doc);
   }
-  p->isPort = true;
-  p->portIface = text(ifaceName);
-  p->portDoc = text(doc);
 }
 
 // ---- Processor queries through the class's vtable record ----

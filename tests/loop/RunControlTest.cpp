@@ -109,6 +109,91 @@ TEST_F(RunControl, SpansBeyondTheLastCycleAreClampedNotPostedInThePast) {
   EXPECT_EQ(cycles(), INT64_MAX - 2);
 }
 
+// At the largest cycle count no instruction has room: every run ends at once, or when
+// an instruction brings the count there, with a warning; the null event never reposts
+// itself at a due time.
+TEST_F(RunControl, TimeAtTheLargestCycleCountEndsTheRun) {
+  FakeMachine machine;
+  struct Case {
+    const char* name;
+    std::function<void()> setTime;
+    bool withMachine;
+    oxle_CpuState state;
+    int64_t stepsRun;
+  };
+  const Case cases[] = {
+      {"setTicks", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Nominal, 0},
+      {"setSecs", [&] { clock->setSecs(cpu, 1e300); }, false, oxCS_Nominal, 0},
+      {"setTicksWithMachine", [&] { clock->setTicks(cpu, INT64_MAX); }, true, oxCS_Nominal, 0},
+      {"setTicksIdling", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Idling, 0},
+      {"oneInstructionLeft", [&] { clock->setTicks(cpu, INT64_MAX - 4); }, false, oxCS_Nominal, 1},
+      {"oneInstructionLeftWithMachine", [&] { clock->setTicks(cpu, INT64_MAX - 4); }, true, oxCS_Nominal, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oxle::host::clearLogs();
+    cpu->Super.Machine = c.withMachine ? oxle_EventIfaceRef{&machine, &FakeMachine::Iface} : oxle_EventIfaceRef{};
+    cpu->Super.State = c.state;
+    c.setTime();
+    const int64_t s0 = steps();
+    EXPECT_EQ(core->step(cpu, 10), oxCER_Normal);
+    EXPECT_EQ(steps() - s0, c.stepsRun);
+    EXPECT_EQ(cycles(), INT64_MAX);
+    EXPECT_EQ(logs(LogLevel::Warning), 1u);
+    EXPECT_FALSE(nullPosted());
+  }
+  cpu->Super.Machine = {nullptr, nullptr};
+}
+
+// A step count whose sum with Steps passes INT64_MAX saturates there.
+TEST_F(RunControl, StepLimitSaturatesAtTheLargestCount) {
+  cpu->Super.Steps = INT64_MAX - 3;
+  breakAfter(400);  // a hundred instructions, should the limit be lost
+  EXPECT_EQ(core->step(cpu, 10), oxCER_Normal);
+  EXPECT_EQ(steps(), INT64_MAX);
+}
+
+// A model that the running processor calls may not run it again.
+TEST_F(RunControl, RunOperationsInsideTheRunAreRefused) {
+  const std::function<int()> nested[] = {
+      [&] { return core->step(cpu, 5); },
+      [&] { return core->run(cpu, 100); },
+      [&] { return core->runUntil(cpu, static_cast<uint64_t>(cycles() + 100)); },
+      [&] { return core->stepUntil(cpu, 5, static_cast<uint64_t>(cycles() + 100)); },
+  };
+  for (auto& inner : nested) {
+    oxle::host::clearLogs();
+    int answer = -1;
+    int64_t stepsBefore = 0, stepsAfter = 0;
+    uint64_t spanEnd = 0;
+    postAt(cycles() + 8, [&] {
+      stepsBefore = steps();
+      answer = inner();
+      stepsAfter = steps();
+      spanEnd = cpu->Super.EndRunEventCycles;
+    });
+    const int64_t s0 = steps(), c0 = cycles();
+    EXPECT_EQ(core->run(cpu, 20), oxCER_Normal);
+    EXPECT_EQ(answer, oxCER_Early);
+    EXPECT_EQ(stepsAfter, stepsBefore);
+    EXPECT_EQ(spanEnd, static_cast<uint64_t>(c0 + 20)) << "the outer run's span is kept";
+    EXPECT_EQ(cycles() - c0, 20);
+    EXPECT_EQ(steps() - s0, 5);
+    EXPECT_EQ(logs(LogLevel::Error), 1u);
+  }
+}
+
+// Running without a memory model is a clear stop naming the processor.
+TEST_F(RunControl, RunningWithoutMemAccessIsFatal) {
+  cpu->memaccess = {nullptr, nullptr};
+  EXPECT_THROW(core->step(cpu, 1), Fatal);
+  ASSERT_FALSE(oxle::host::logRecords().empty());
+  const auto& last = oxle::host::logRecords().back();
+  EXPECT_EQ(last.level, LogLevel::Fatal);
+  EXPECT_EQ(last.source, cpu);
+  EXPECT_NE(last.text.find("memAccess not connected"), std::string::npos);
+}
+
 TEST_F(RunControl, EarlyExitBetweenRunsDoesNotEndTheNextOne) {
   core->forceEarlyExit(cpu);
   EXPECT_EQ(cpu->Super.Flags, 2u);

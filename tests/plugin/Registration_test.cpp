@@ -74,7 +74,7 @@ TEST(Registration, PropertiesInOrder) {
       {"freq", offsetof(armv7_t, Super.Freq), 8, 1, "", false},
       {"nextEvent", offsetof(armv7_t, Super.NextEvent), 12, 1, "", false},
       {"state", offsetof(armv7_t, Super.State), 11, 1, "", false},
-      {"machine", offsetof(armv7_t, Super.Machine), 15, 1, "", false},
+      {"machine", offsetof(armv7_t, Super.Machine), 15, 1, "EventIface", false},
       {"CPUId", offsetof(armv7_t, Super.CPUId), 7, 1, "", false},
       {"powerState", offsetof(armv7_t, Super.PowerState), 7, 1, "", false},
       {"memAccess", offsetof(armv7_t, memaccess), 15, 1, "MemAccessIface", false},

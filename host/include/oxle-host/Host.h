@@ -63,6 +63,7 @@ struct PropertyInfo {
   bool isPort = false;       // oxle_addPort
   std::string portIface;     // the paired interface of this object
   std::string portDoc;
+  oxle_PropertyWriteHook writeHook = nullptr;  // oxle_setPropertyWriteHook
 };
 
 struct ClassInfo {

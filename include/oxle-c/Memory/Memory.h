@@ -43,6 +43,10 @@ enum { oxATC_Kinds = 3, oxATC_Slots = 16, oxATC_PageBits = 12 };
 /* Indexed by access kind, then by address bits 15:12. */
 typedef oxle_AtcEntry oxle_Atc[oxATC_Kinds][oxATC_Slots];
 
+/* A processor keeps the host pages that replies hand it (Page) and reads and writes them
+   directly until it is told otherwise: a framework that remaps, frees or changes the pages
+   behind a memory model, or destroys the model, must first call the processor's
+   invalidateAtc (CpuIface). Connecting a new memAccess or memory reference empties them. */
 typedef struct oxle_MemAccessIface {
   void (*fetch)(void* obj, oxle_MemTransaction* t);
   void (*read)(void* obj, oxle_MemTransaction* t);

@@ -71,6 +71,12 @@ oxle_Register* oxle_addRegister(oxle_RegisterBank* bank, const char* name, size_
 void oxle_addField(oxle_Register* reg, const char* name, uint64_t mask, uint64_t value,
                    uint64_t resetValue, int flags, const char* doc);
 void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char* typeName);
+
+/* Called before the framework changes element index of a property through its property
+   interface (a value, an object or a connection), with value pointing at the new element.
+   The change is made only when the hook answers nonzero; a hook that refuses logs why. */
+typedef int (*oxle_PropertyWriteHook)(void* obj, int index, const void* value);
+void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName, oxle_PropertyWriteHook hook);
 void oxle_addPort(oxle_Class* cls, const char* propertyName, const char* ifaceName, const char* doc);
 
 /* Logging. Each takes the source object (or null) and a printf format. */

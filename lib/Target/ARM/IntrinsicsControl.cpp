@@ -36,6 +36,11 @@ int emu__setjmp(cpu_t* cpu) { return setjmp(cpu->Super.jmpbuf.buf); }
 
 oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu) {
   cpu->Super.NextEvent = oxle_eventTrigger(cpu->Super.Queue, cpu->Super.Cycles);
+  // The cycle count has no room for another instruction: the run ends as at its exit event.
+  if (cpu->Super.Cycles == INT64_MAX) {
+    oxle_logWarning(cpu, "cycle count at its largest value: the run ends");
+    cpu->Super.Flags |= 1;
+  }
   return cpu->Super.State;
 }
 

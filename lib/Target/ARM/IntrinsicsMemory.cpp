@@ -11,12 +11,19 @@ namespace {
 
 enum : uint8_t { SizeByte = 0, SizeHalf = 1, SizeWord = 2, SizeDouble = 3 };
 
-using MemOp = void (*)(void*, oxle_MemTransaction*);
+using MemOp = void (*oxle_MemAccessIface::*)(void*, oxle_MemTransaction*);
+
+[[noreturn, gnu::cold, gnu::noinline]] void notConnected(cpu_t* cpu, uint32_t addr) {
+  oxle_logFatal(cpu, "memAccess not connected: no memory to access 0x%.8x", addr);
+}
 
 // One memory transaction for a miss; the reply's page goes into the given
 // tables of the cache. Answers the reply's value.
-uint64_t transact(cpu_t* cpu, oxle_Atc* atc, MemOp op, uint32_t addr, uint64_t value, uint8_t size,
+uint64_t transact(cpu_t* cpu, oxle_Atc* atc, MemOp slot, uint32_t addr, uint64_t value, uint8_t size,
                   uint32_t kind, uint32_t secondKind) {
+  const oxle_MemAccessIface* iface = cpu->memaccess.Iface;
+  const auto op = iface ? iface->*slot : nullptr;
+  if (!op) notConnected(cpu, addr);
   oxle_MemTransaction t;
   std::memset(&t, 0, sizeof t);
   t.Va = addr;
@@ -93,7 +100,7 @@ void emu__switchAtc(cpu_t*, uint32_t, uint32_t) {}
 // so a misaligned program counter never reads across the host page.
 
 uint64_t xemu__memory_fetch_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
-  return transact(cpu, atc, cpu->memaccess.Iface->fetch, addr & ~3u, 0, SizeWord, oxATC_Fetch,
+  return transact(cpu, atc, &oxle_MemAccessIface::fetch, addr & ~3u, 0, SizeWord, oxATC_Fetch,
                   oxATC_Fetch);
 }
 
@@ -102,7 +109,7 @@ uint32_t xemu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
 }
 
 uint16_t xemu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
-  return static_cast<uint16_t>(transact(cpu, atc, cpu->memaccess.Iface->fetch, addr & ~1u, 0,
+  return static_cast<uint16_t>(transact(cpu, atc, &oxle_MemAccessIface::fetch, addr & ~1u, 0,
                                         SizeHalf, oxATC_Fetch, oxATC_Fetch));
 }
 
@@ -141,16 +148,16 @@ uint32_t emu__memory_atcfetch(oxle_Atc* atc, uint32_t addr) {
 // ---- Miss paths of data accesses.
 
 uint64_t emu__memory_read(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t size) {
-  return transact(cpu, atc, cpu->memaccess.Iface->read, addr, 0, size, oxATC_Read, oxATC_Read);
+  return transact(cpu, atc, &oxle_MemAccessIface::read, addr, 0, size, oxATC_Read, oxATC_Read);
 }
 
 void emu__memory_write(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value, uint8_t size) {
-  transact(cpu, atc, cpu->memaccess.Iface->write, addr, value, size, oxATC_Write, oxATC_Write);
+  transact(cpu, atc, &oxle_MemAccessIface::write, addr, value, size, oxATC_Write, oxATC_Write);
 }
 
 uint64_t emu__memory_exchange(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value,
                               uint8_t size) {
-  return transact(cpu, atc, cpu->memaccess.Iface->exchange, addr, value, size, oxATC_Read,
+  return transact(cpu, atc, &oxle_MemAccessIface::exchange, addr, value, size, oxATC_Read,
                   oxATC_Write);
 }
 

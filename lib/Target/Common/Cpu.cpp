@@ -3,6 +3,8 @@
 #include <cassert>
 #include <cmath>
 
+#include "Target/Common/Slots.h"
+
 namespace oxle::cpu {
 
 static oxle_Cpu* asCpu(void* obj) { return static_cast<oxle_Cpu*>(obj); }
@@ -11,11 +13,17 @@ void runExitEvent(oxle_Event* event) { asCpu(event->Object)->Flags |= 1; }
 
 void nullEvent(oxle_Event* event) {
   oxle_Cpu* cpu = asCpu(event->Object);
-  postRelative(cpu, cpu->NullEventID, NullEventPeriod);
+  // At the last cycle no later time is left, and a post at a due time would fire forever.
+  if (cpu->Cycles < INT64_MAX) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
 }
 
+// A null callback would be called later, far from the faulty post.
 void postCallback(void* obj, oxle_Callback cb, void* arg) {
   oxle_Cpu* cpu = asCpu(obj);
+  if (!cb) {
+    oxle_logError(cpu, "postCallback of a null callback");
+    return;
+  }
   if (cpu->Machine.Obj)
     cpu->Machine.Iface->postCallback(cpu->Machine.Obj, cb, arg);
   else
@@ -62,7 +70,8 @@ void stack(void* obj, int64_t id) {
   cpu->NextEvent = oxle_eventGetFirstTime(cpu->Queue);
 }
 
-const oxle_EventIface EventIface = {postCallback, removeCallback, postAbsolute, postRelative, stack};
+const oxle_EventIface EventIface = {OXLE_SLOT(postCallback), OXLE_SLOT(removeCallback), OXLE_SLOT(postAbsolute),
+                                    OXLE_SLOT(postRelative), OXLE_SLOT(stack)};
 
 // ---- Run operations.
 
@@ -78,6 +87,14 @@ int64_t clampTime(uint64_t cycle) {
   return cycle > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(cycle);
 }
 
+// A run operation called from inside a run of the same processor (a model that the
+// running processor called) is refused: the outer run's state would be overwritten.
+bool refusedInRun(oxle_Cpu* cpu, const char* operation) {
+  if (!emu__isRunning(reinterpret_cast<cpu_t*>(cpu))) return false;
+  oxle_logError(cpu, "%s refused: the processor is running", operation);
+  return true;
+}
+
 oxle_CpuExitReason stepWithExitAt(oxle_Cpu* cpu, uint64_t steps, int64_t end) {
   cpu->EndRunEventCycles = static_cast<uint64_t>(end);
   postAbsolute(cpu, cpu->ExitEventID, end);
@@ -90,12 +107,13 @@ oxle_CpuExitReason stepWithExitAt(oxle_Cpu* cpu, uint64_t steps, int64_t end) {
 
 oxle_CpuExitReason step(void* obj, uint64_t steps) {
   oxle_Cpu* cpu = asCpu(obj);
+  if (refusedInRun(cpu, "step")) return oxCER_Early;
   cpu->Flags = 0;
   if (cpu->State == oxCS_Nominal || cpu->State == oxCS_Idling) (void)cpu_irq();
   if (!cpu->Machine.Obj) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
-  // A sum that does not move past Steps (0, or beyond INT64_MAX) means no limit.
-  const uint64_t sum = static_cast<uint64_t>(cpu->Steps) + steps;
-  const uint64_t limit = cpu->Steps < static_cast<int64_t>(sum) ? sum : ~uint64_t{0};
+  // 0 steps means no limit; a limit beyond INT64_MAX saturates there.
+  const __int128 sum = static_cast<__int128>(cpu->Steps) + steps;
+  const uint64_t limit = steps == 0 ? ~uint64_t{0} : static_cast<uint64_t>(sum > INT64_MAX ? INT64_MAX : sum);
   const int r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
   oxle_eventDeschedule(cpu->ExitEventID);
   oxle_eventDeschedule(cpu->NullEventID);
@@ -104,6 +122,7 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
 
 oxle_CpuExitReason run(void* obj, uint64_t cycles) {
   oxle_Cpu* cpu = asCpu(obj);
+  if (refusedInRun(cpu, "run")) return oxCER_Early;
   const int64_t end = spanEnd(cpu->Cycles, cycles);
   cpu->EndRunEventCycles = static_cast<uint64_t>(end);
   postRelative(cpu, cpu->ExitEventID, end - cpu->Cycles);
@@ -113,10 +132,12 @@ oxle_CpuExitReason run(void* obj, uint64_t cycles) {
 }
 
 oxle_CpuExitReason runUntil(void* obj, uint64_t cycle) {
+  if (refusedInRun(asCpu(obj), "runUntil")) return oxCER_Early;
   return stepWithExitAt(asCpu(obj), INT64_MAX, clampTime(cycle));
 }
 
 oxle_CpuExitReason stepUntil(void* obj, uint64_t steps, uint64_t cycle) {
+  if (refusedInRun(asCpu(obj), "stepUntil")) return oxCER_Early;
   return stepWithExitAt(asCpu(obj), steps, clampTime(cycle));
 }
 
@@ -183,10 +204,22 @@ void setFreqD(void* obj, double freq) {
 
 }  // namespace
 
-const oxle_ClockIface ClockIface = {clockStep, clockStepUntil, advanceCycles, advanceToCycles,
-                                    clockGetSteps, getTicks,     getNanos,      getSecs,
-                                    clockSetSteps, setTicks,     setNanos,      setSecs,
-                                    getFreqD,      setFreqD};
+const oxle_ClockIface ClockIface = {
+    OXLE_SLOT(clockStep),
+    OXLE_SLOT(clockStepUntil),
+    OXLE_SLOT(advanceCycles),
+    OXLE_SLOT(advanceToCycles),
+    OXLE_SLOT(clockGetSteps),
+    OXLE_SLOT(getTicks),
+    OXLE_SLOT(getNanos),
+    OXLE_SLOT(getSecs),
+    OXLE_SLOT(clockSetSteps),
+    OXLE_SLOT(setTicks),
+    OXLE_SLOT(setNanos),
+    OXLE_SLOT(setSecs),
+    OXLE_SLOT(getFreqD),
+    OXLE_SLOT(setFreqD),
+};
 
 }  // namespace oxle::cpu
 

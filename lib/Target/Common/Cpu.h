@@ -10,6 +10,8 @@ extern "C" {
 typedef struct armv7_t cpu_t;
 // The interpreter loop: runs until Steps reaches the absolute limit or the run ends otherwise.
 int emu__emulate(cpu_t* cpu, uint64_t limit);
+// Whether the loop of cpu is running on this thread.
+int emu__isRunning(const cpu_t* cpu);
 }
 
 namespace oxle::cpu {

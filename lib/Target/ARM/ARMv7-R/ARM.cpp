@@ -1,6 +1,7 @@
 #include "Target/ARM/ARMv7-R/ARM.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <unordered_set>
@@ -8,6 +9,7 @@
 #include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
 #include "Target/ARM/Intrinsics.h"
 #include "Target/Common/Cpu.h"
+#include "Target/Common/Slots.h"
 
 namespace oxle::arm {
 namespace {
@@ -124,9 +126,16 @@ void powerOff(void* obj) {
   c->PowerState = oxPS_Off;
 }
 
+bool powerStateAccepted(void* obj, int32_t state) {
+  if (state == oxPS_Off || state == oxPS_On) return true;
+  oxle_logError(obj, "powerState %d is not a power state: refused", state);
+  return false;
+}
+
 oxle_PowerState getPowerState(void* obj) { return asArm(obj)->Super.PowerState; }
 
 void setPowerState(void* obj, oxle_PowerState state) {
+  if (!powerStateAccepted(obj, state)) return;
   oxle_Cpu* c = &asArm(obj)->Super;
   if (c->PowerState == oxPS_Off && state == oxPS_On && c->State == oxCS_Idling) {
     c->State = oxCS_Nominal;
@@ -145,7 +154,11 @@ int wakeUp(void* obj) {
   return 1;
 }
 
-int32_t getRegId(void*, const char* name) {
+int32_t getRegId(void* obj, const char* name) {
+  if (!name) {
+    oxle_logError(obj, "getRegId of a null name");
+    return -1;
+  }
   auto it = RegIdMap.find(name);
   return it == RegIdMap.end() ? -1 : it->second;
 }
@@ -153,48 +166,48 @@ int32_t getRegId(void*, const char* name) {
 const char* getRegName(void*, int32_t n) { return n >= 0 && n < 16 ? GpRegs[n] : nullptr; }
 
 const oxle_CpuIface CpuIface = {
-    resetfunc,  // 0
-    oxle::cpu::run,  // 1
-    oxle::cpu::runUntil,  // 2
-    oxle::cpu::step,  // 3
-    oxle::cpu::stepUntil,  // 4
-    iface::raiseTrap,  // 5
-    iface::enterIdleMode,  // 6
-    iface::leaveEmuCore,  // 7
-    oxle::cpu::getFreq,  // 8
-    oxle::cpu::getCycles,  // 9
-    oxle::cpu::getSteps,  // 10
-    oxle::cpu::getState,  // 11
-    iface::setPc,  // 12
-    iface::getPc,  // 13
-    iface::setGpr,  // 14
-    iface::getGpr,  // 15
-    iface::setFpr32,  // 16
-    iface::getFpr32,  // 17
-    iface::setFpr64,  // 18
-    iface::getFpr64,  // 19
-    iface::setSpr,  // 20
-    iface::getSpr,  // 21
-    getRegId,  // 22
-    getRegName,  // 23
-    iface::assemble,  // 24
-    iface::disassemble,  // 25
-    iface::enableTraps,  // 26
-    iface::disableTraps,  // 27
-    iface::invalidateAtc,  // 28
-    iface::translateAddress,  // 29
-    getPowerState,  // 30
-    setPowerState,  // 31
-    iface::enableTrapEvents,  // 32
-    iface::disableTrapEvents,  // 33
-    iface::enableErrorModeEvents,  // 34
-    iface::disableErrorModeEvents,  // 35
-    oxle::cpu::getMachine,  // 36
-    iface::raiseTrapNoJmp,  // 37
-    iface::getTrapName,  // 38
-    iface::getCpuInfo,  // 39
-    wakeUp,  // 40
-    oxle::cpu::forceEarlyExit,  // 41
+    OXLE_SLOT(resetfunc),  // 0
+    OXLE_SLOT(oxle::cpu::run),  // 1
+    OXLE_SLOT(oxle::cpu::runUntil),  // 2
+    OXLE_SLOT(oxle::cpu::step),  // 3
+    OXLE_SLOT(oxle::cpu::stepUntil),  // 4
+    OXLE_SLOT(iface::raiseTrap),  // 5
+    OXLE_SLOT(iface::enterIdleMode),  // 6
+    OXLE_SLOT(iface::leaveEmuCore),  // 7
+    OXLE_SLOT(oxle::cpu::getFreq),  // 8
+    OXLE_SLOT(oxle::cpu::getCycles),  // 9
+    OXLE_SLOT(oxle::cpu::getSteps),  // 10
+    OXLE_SLOT(oxle::cpu::getState),  // 11
+    OXLE_SLOT(iface::setPc),  // 12
+    OXLE_SLOT(iface::getPc),  // 13
+    OXLE_SLOT(iface::setGpr),  // 14
+    OXLE_SLOT(iface::getGpr),  // 15
+    OXLE_SLOT(iface::setFpr32),  // 16
+    OXLE_SLOT(iface::getFpr32),  // 17
+    OXLE_SLOT(iface::setFpr64),  // 18
+    OXLE_SLOT(iface::getFpr64),  // 19
+    OXLE_SLOT(iface::setSpr),  // 20
+    OXLE_SLOT(iface::getSpr),  // 21
+    OXLE_SLOT(getRegId),  // 22
+    OXLE_SLOT(getRegName),  // 23
+    OXLE_SLOT(iface::assemble),  // 24
+    OXLE_SLOT(iface::disassemble),  // 25
+    OXLE_SLOT(iface::enableTraps),  // 26
+    OXLE_SLOT(iface::disableTraps),  // 27
+    OXLE_SLOT(iface::invalidateAtc),  // 28
+    OXLE_SLOT(iface::translateAddress),  // 29
+    OXLE_SLOT(getPowerState),  // 30
+    OXLE_SLOT(setPowerState),  // 31
+    OXLE_SLOT(iface::enableTrapEvents),  // 32
+    OXLE_SLOT(iface::disableTrapEvents),  // 33
+    OXLE_SLOT(iface::enableErrorModeEvents),  // 34
+    OXLE_SLOT(iface::disableErrorModeEvents),  // 35
+    OXLE_SLOT(oxle::cpu::getMachine),  // 36
+    OXLE_SLOT(iface::raiseTrapNoJmp),  // 37
+    OXLE_SLOT(iface::getTrapName),  // 38
+    OXLE_SLOT(iface::getCpuInfo),  // 39
+    OXLE_SLOT(wakeUp),  // 40
+    OXLE_SLOT(oxle::cpu::forceEarlyExit),  // 41
 };
 
 using iface::ArmIface;
@@ -202,8 +215,8 @@ using iface::InvalidMemAccessIface;
 using iface::IrqControllerIface;
 using iface::MemoryIface;
 using oxle::cpu::ClockIface;
-const oxle_ResetIface ResetIface = {resetfunc};
-const oxle_PowerIface PowerIface = {powerOn, powerOff, getPowerState};
+const oxle_ResetIface ResetIface = {OXLE_SLOT(resetfunc)};
+const oxle_PowerIface PowerIface = {OXLE_SLOT(powerOn), OXLE_SLOT(powerOff), OXLE_SLOT(getPowerState)};
 
 const oxle_CpuVTable VTable = {&CpuIface, &IrqControllerIface, &oxle::cpu::EventIface,
                                &InvalidMemAccessIface, nullptr};
@@ -234,6 +247,29 @@ const CpsrField CpsrFields[] = {
 
 void addProperty(oxle_Class* cls, const char* name, size_t offset, int type, int count) {
   oxle_addProperty(cls, name, offset, type, count, 0, 0, "");
+}
+
+// Property writes of the framework.
+
+int32_t elementValue(const void* value) {
+  int32_t v;
+  std::memcpy(&v, value, sizeof v);
+  return v;
+}
+
+int checkState(void* obj, int, const void* value) {
+  const int32_t v = elementValue(value);
+  if (v == oxCS_Nominal || v == oxCS_Halted || v == oxCS_Idling) return 1;
+  oxle_logError(obj, "state %d is not a run state: refused", v);
+  return 0;
+}
+
+int checkPowerState(void* obj, int, const void* value) { return powerStateAccepted(obj, elementValue(value)); }
+
+// The cached host pages came from the memory connected so far.
+int memoryChanges(void* obj, int, const void*) {
+  emptyAtcs(asArm(obj));
+  return 1;
 }
 
 }  // namespace
@@ -280,13 +316,18 @@ oxle_Class* registerClass(const char* name) {
   addProperty(cls, "nextEvent", offsetof(armv7_t, Super.NextEvent), oxPT_Int64, 1);
   addProperty(cls, "state", offsetof(armv7_t, Super.State), oxPT_Int32, 1);
   addProperty(cls, "machine", offsetof(armv7_t, Super.Machine), oxPT_IfaceRef, 1);
+  oxle_requireInterface(cls, "machine", "EventIface");
   addProperty(cls, "CPUId", offsetof(armv7_t, Super.CPUId), oxPT_UInt32, 1);
   addProperty(cls, "powerState", offsetof(armv7_t, Super.PowerState), oxPT_UInt32, 1);
+  oxle_setPropertyWriteHook(cls, "state", checkState);
+  oxle_setPropertyWriteHook(cls, "powerState", checkPowerState);
 
   addProperty(cls, "memAccess", offsetof(armv7_t, memaccess), oxPT_IfaceRef, 1);
   oxle_requireInterface(cls, "memAccess", "MemAccessIface");
   addProperty(cls, "memory", offsetof(armv7_t, memory), oxPT_IfaceRef, 1);
   oxle_requireInterface(cls, "memory", "MemoryIface");
+  oxle_setPropertyWriteHook(cls, "memAccess", memoryChanges);
+  oxle_setPropertyWriteHook(cls, "memory", memoryChanges);
   addProperty(cls, "irqClient", offsetof(armv7_t, IrqClient), oxPT_IfaceRef, 1);
   oxle_addPort(cls, "irqClient", "IrqIface", "interrupt controller interface");
   addProperty(cls, "coproc", offsetof(armv7_t, CP), oxPT_IfaceRef, 16);

@@ -6,6 +6,8 @@
 #include "Target/ARM/ARMv7-R/ARMAssembler.h"
 #include "Target/ARM/Intrinsics.h"
 #include "Target/ARM/IntrinsicsExceptions.h"
+#include "Target/Common/Cpu.h"
+#include "Target/Common/Slots.h"
 
 extern "C" {
 const uint32_t isaVersion = 7;
@@ -47,6 +49,8 @@ bool isRunning(const cpu_t* cpu) {
     if (m->Cpu == cpu) return true;
   return false;
 }
+
+extern "C" int emu__isRunning(const cpu_t* cpu) { return isRunning(cpu); }
 
 bool unwindTo(const cpu_t* cpu) {
   for (RunMark* m = Innermost; m; m = m->Outer)
@@ -373,15 +377,24 @@ void raiseInterrupt(void* obj, uint8_t line) {
   }
 }
 
+// A slot given a null buffer or record where it needs one logs it and does nothing.
+bool missing(const void* obj, const void* p, const char* slot) {
+  if (p) return false;
+  oxle_logError(obj, "%s called with a null pointer", slot);
+  return true;
+}
+
 // ---- MemoryIface: byte blocks straight to the "memory" reference.
 
 int readBytes(void* obj, void* dst, uint64_t addr, uint32_t size, int flags) {
+  if (size && missing(obj, dst, "readBytes")) return -1;
   const oxle_MemoryIfaceRef& mem = asArm(obj)->memory;
   if (!mem.Iface || !mem.Iface->readBytes) return -1;
   return mem.Iface->readBytes(mem.Obj, dst, addr, size, flags);
 }
 
 int writeBytes(void* obj, uint64_t addr, uint32_t size, const void* src, int flags) {
+  if (size && missing(obj, src, "writeBytes")) return -1;
   const oxle_MemoryIfaceRef& mem = asArm(obj)->memory;
   if (!mem.Iface || !mem.Iface->writeBytes) return -1;
   return mem.Iface->writeBytes(mem.Obj, addr, size, src, flags);
@@ -397,12 +410,14 @@ void enterAbort(cpu_t* cpu, uint32_t trap) {
 
 void invalidFetch(void* obj, oxle_MemTransaction* t) {
   cpu_t* cpu = asArm(obj);
+  if (missing(cpu, t, "invalidFetch")) return;
   oxle_logError(cpu, "prefetch abort due to invalid fetch from 0x%.8x", static_cast<uint32_t>(t->Pa));
   enterAbort(cpu, emu_trap_prefetch_abort);
 }
 
 void invalidRead(void* obj, oxle_MemTransaction* t) {
   cpu_t* cpu = asArm(obj);
+  if (missing(cpu, t, "invalidRead")) return;
   oxle_logError(cpu, "data abort due to invalid read from 0x%.8x, pc = 0x%.8x", static_cast<uint32_t>(t->Pa),
                 cpu->GPRs[15]);
   enterAbort(cpu, emu_trap_data_abort);
@@ -410,6 +425,7 @@ void invalidRead(void* obj, oxle_MemTransaction* t) {
 
 void invalidWrite(void* obj, oxle_MemTransaction* t) {
   cpu_t* cpu = asArm(obj);
+  if (missing(cpu, t, "invalidWrite")) return;
   oxle_logError(cpu, "data abort due to invalid write to 0x%.8x, pc = 0x%.8x", static_cast<uint32_t>(t->Pa),
                 cpu->GPRs[15]);
   enterAbort(cpu, emu_trap_data_abort);
@@ -419,15 +435,38 @@ void invalidExchange(void* obj, oxle_MemTransaction*) { enterAbort(asArm(obj), e
 
 }  // namespace
 
-const oxle_ARMCpuIface ArmIface = {getBankedRegister, getMode,  getExecMode, setExecMode, getAPSR,   setAPSR,
-                                   getFpscr,          setFpscr, getFpexc,    setFpexc,    getFpinst, setFpinst};
+const oxle_ARMCpuIface ArmIface = {
+    OXLE_SLOT(getBankedRegister),
+    OXLE_SLOT(getMode),
+    OXLE_SLOT(getExecMode),
+    OXLE_SLOT(setExecMode),
+    OXLE_SLOT(getAPSR),
+    OXLE_SLOT(setAPSR),
+    OXLE_SLOT(getFpscr),
+    OXLE_SLOT(setFpscr),
+    OXLE_SLOT(getFpexc),
+    OXLE_SLOT(setFpexc),
+    OXLE_SLOT(getFpinst),
+    OXLE_SLOT(setFpinst),
+};
 
-const oxle_IrqCtrlIface IrqControllerIface = {raiseInterrupt, nullptr};
+const oxle_IrqCtrlIface IrqControllerIface = {
+    OXLE_SLOT(raiseInterrupt),
+    nullptr,
+};
 
-const oxle_MemoryIface MemoryIface = {readBytes, writeBytes};
+const oxle_MemoryIface MemoryIface = {
+    OXLE_SLOT(readBytes),
+    OXLE_SLOT(writeBytes),
+};
 
-const oxle_MemAccessIface InvalidMemAccessIface = {invalidFetch, invalidRead, invalidWrite, invalidExchange,
-                                                   nullptr};
+const oxle_MemAccessIface InvalidMemAccessIface = {
+    OXLE_SLOT(invalidFetch),
+    OXLE_SLOT(invalidRead),
+    OXLE_SLOT(invalidWrite),
+    OXLE_SLOT(invalidExchange),
+    nullptr,
+};
 
 }  // namespace iface
 }  // namespace oxle::arm

@@ -1,0 +1,85 @@
+// What the framework may write into a processor through its properties: run and power
+// states only among their values, the machine only as an event interface, and a new
+// memory reference never served from pages of the old one.
+#include <string>
+
+#include "Fixture.h"
+#include "Target/ARM/Intrinsics.h"
+
+namespace {
+
+using oxle::host::LogLevel;
+
+TEST_F(ProcessorTest, StateWritesTakeOnlyTheirValues) {
+  struct Case {
+    const char* property;
+    uint64_t value;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"state", oxCS_Halted, true},       {"state", oxCS_Idling, true},  {"state", oxCS_Nominal, true},
+      {"state", 3, false},                {"state", ~uint64_t{0}, false}, {"powerState", oxPS_On, true},
+      {"powerState", oxPS_Off, true},     {"powerState", 2, false},       {"powerState", 0xFFFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));
+    oxle::host::clearLogs();
+    uint64_t before = 0, after = 0;
+    ASSERT_TRUE(oxle::host::getProperty(obj, c.property, 0, &before));
+    std::string err;
+    EXPECT_EQ(oxle::host::setProperty(obj, c.property, 0, c.value, &err), c.taken);
+    ASSERT_TRUE(oxle::host::getProperty(obj, c.property, 0, &after));
+    EXPECT_EQ(after, c.taken ? c.value & 0xFFFFFFFF : before);
+    EXPECT_EQ(oxle::host::countLogs(LogLevel::Error), c.taken ? 0u : 1u);
+  }
+}
+
+TEST_F(ProcessorTest, SetPowerStateRefusesOtherValues) {
+  const auto* ci = iface<oxle_CpuIface>("CpuIface");
+  ci->setPowerState(cpu, oxPS_On);
+  ci->setPowerState(cpu, static_cast<oxle_PowerState>(7));
+  EXPECT_EQ(cpu->Super.PowerState, oxPS_On);
+  EXPECT_EQ(oxle::host::countLogs(LogLevel::Error), 1u);
+}
+
+TEST_F(ProcessorTest, MachineMustBeAnEventInterface) {
+  oxle_Object* other = oxle::host::createObject("ARMv7-R", "other");
+  std::string err;
+  EXPECT_FALSE(oxle::host::connect(obj, "machine", 0, other, "CpuIface", &err));
+  EXPECT_EQ(cpu->Super.Machine.Obj, nullptr);
+  EXPECT_TRUE(oxle::host::connect(obj, "machine", 0, other, "EventIface", &err)) << err;
+  EXPECT_EQ(cpu->Super.Machine.Obj, other);
+  oxle::host::destroyObject(other);
+}
+
+// Every cache, every kind and slot holds a page of the old memory until a new memAccess or
+// memory reference, or none, is connected.
+TEST_F(ProcessorTest, ConnectingMemoryEmptiesTheCaches) {
+  oxle_Object* other = oxle::host::createObject("ARMv7-R", "other");
+  uint8_t page[4096];
+  struct Case {
+    const char* property;
+    const char* peerIface;
+    bool peer;
+  };
+  const Case cases[] = {{"memAccess", "InvalidMemAccessIface", true},
+                        {"memory", "MemoryIface", true},
+                        {"memAccess", "", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.property);
+    for (auto& atc : cpu->Atc)
+      for (uint32_t kind = 0; kind < oxATC_Kinds; ++kind)
+        for (uint32_t slot = 0; slot < oxATC_Slots; ++slot) emu__atcInsert(&atc, slot << 12, 0, page, 1, kind);
+    std::string err;
+    ASSERT_TRUE(oxle::host::connect(obj, c.property, 0, c.peer ? other : nullptr, c.peerIface, &err)) << err;
+    for (auto& atc : cpu->Atc)
+      for (auto& table : atc)
+        for (const oxle_AtcEntry& e : table) {
+          EXPECT_EQ(e.Tag, 0xFFFFFFFFu);
+          EXPECT_EQ(e.Page, nullptr);
+        }
+  }
+  oxle::host::destroyObject(other);
+}
+
+}  // namespace
