@@ -12,7 +12,7 @@ Each run loads one raw image at address 0 and runs it for --steps steps:
   0x1000  the stream: random bytes
 
 Runs cycle through both instruction sets, the seven modes, and with and without
-the PMSA coprocessor (--pmsa). A run fails when it dies of a signal, times out,
+the PMSA coprocessor (--no-cp15). A run fails when it dies of a signal, times out,
 or prints a sanitizer report; an exit status of its own (a fatal error of the
 simulator, a random exit-register write) is not a failure. Failing images are
 kept with the command that repeats them.
@@ -99,12 +99,12 @@ def image(rng, stub, size):
 def run_one(args, tmp, stubs, index):
     isa = ("a32", "thumb")[index % 2]
     mode = list(MODES)[index // 2 % len(MODES)]
-    pmsa = index // (2 * len(MODES)) % 2 == 1
+    bare = index // (2 * len(MODES)) % 2 == 1
     rng = random.Random(f"{args.seed}:{index}")
     path = os.path.join(tmp, f"run-{index}.bin")
     with open(path, "wb") as f:
         f.write(image(rng, stubs[isa, mode], args.size))
-    cmd = [args.runner, "--quiet", "--steps", str(args.steps), "--load", f"{path}@0"] + (["--pmsa"] if pmsa else [])
+    cmd = [args.runner, "--quiet", "--steps", str(args.steps), "--load", f"{path}@0"] + (["--no-cp15"] if bare else [])
     try:
         p = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=args.timeout)
         err = p.stderr.decode(errors="replace")
@@ -112,7 +112,7 @@ def run_one(args, tmp, stubs, index):
         outcome = f"signal {-p.returncode}" if p.returncode < 0 else f"status {p.returncode}"
     except subprocess.TimeoutExpired:
         err, bad, outcome = "", True, "timeout"
-    name = f"{index} ({isa}, {mode}{', pmsa' if pmsa else ''})"
+    name = f"{index} ({isa}, {mode}{', no cp15' if bare else ''})"
     if not bad:
         os.unlink(path)
         return name, outcome, None
