@@ -166,6 +166,13 @@ TEST_F(CoprocTest, CdpStopsTheSimulation) {
   }
 }
 
+TEST_F(CoprocTest, RegisterAccessOutsideTheInterfaceIsLogged) {
+  EXPECT_EQ(emu__arm_getCPReg(cpu, 15, 3), 0u);
+  emu__arm_setCPReg(cpu, 14, 2, 7);
+  EXPECT_EQ(logs(LogLevel::Error), (std::vector<std::string>{"coprocessor register read (cp15, register 3) not supported",
+                                                             "coprocessor register write (cp14, register 2) not supported"}));
+}
+
 TEST_F(CoprocTest, HintsAndSetend) {
   armv7_t before;
   std::memcpy(&before, cpu, sizeof before);

@@ -14,13 +14,7 @@
 #include "oxle-c/Support/Objsys.h"
 #include "oxle-c/Target/Cpu.h"
 
-#ifdef OXLE_RT_EMIT
-#define OXLE_RT_INLINE
-#else
-#define OXLE_RT_INLINE inline __attribute__((gnu_inline))
-#endif
-
-#define OXLE_RT_NORETURN __attribute__((noreturn))
+#include "Target/ARM/RtInline.h"
 
 // Vector values handed to the floating-point register file.
 typedef uint32_t vu32_t __attribute__((vector_size(16)));
@@ -521,18 +515,15 @@ OXLE_RT_INLINE uint32_t emu__arm_ror_reg(cpu_t* cpu, uint32_t x, uint32_t amount
 
 // Immediate-shifted register operand (LSL #0 none, LSR/ASR #0 by 32, ROR #0 RRX).
 OXLE_RT_INLINE uint32_t emu__arm_computeShifted(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
-  switch (type) {
+  switch (type & 3) {
     case 0:
       return emu__arm_lsl_imm(Rmval, imm5);
     case 1:
       return emu__arm_lsr_imm(Rmval, imm5);
     case 2:
       return emu__arm_asr_imm(static_cast<int32_t>(Rmval), imm5);
-    case 3:
-      return emu__arm_ror_imm(cpu, Rmval, imm5);
     default:
-      assert(0 && "invalid case");
-      return Rmval;
+      return emu__arm_ror_imm(cpu, Rmval, imm5);
   }
 }
 OXLE_RT_INLINE uint32_t emu__thumb_computeShifted(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
@@ -543,7 +534,7 @@ OXLE_RT_INLINE uint64_t emu__thumb_computeShifted64(cpu_t* cpu, uint32_t type, u
   using oxle::arm::rt::packShift;
   const uint32_t n = imm5 & 31;
   const uint32_t x = Rmval;
-  switch (type) {
+  switch (type & 3) {
     case 0:
       return n == 0 ? packShift(x, emu__arm_getCond_C(cpu)) : packShift(x << n, (x >> (32 - n)) & 1);
     case 1:
@@ -551,14 +542,11 @@ OXLE_RT_INLINE uint64_t emu__thumb_computeShifted64(cpu_t* cpu, uint32_t type, u
     case 2:
       return n == 0 ? packShift(static_cast<uint32_t>(static_cast<int32_t>(x) >> 31), x >> 31)
                     : packShift(static_cast<uint32_t>(static_cast<int32_t>(x) >> n), (x >> (n - 1)) & 1);
-    case 3: {
+    default: {
       if (n == 0) return packShift((uint32_t{emu__arm_getCond_C(cpu)} << 31) | (x >> 1), x & 1);
       const uint32_t v = oxle::arm::rt::ror32(x, n);
       return packShift(v, v >> 31);
     }
-    default:
-      assert(0 && "invalid case");
-      return packShift(x, emu__arm_getCond_C(cpu));
   }
 }
 
@@ -596,14 +584,8 @@ OXLE_RT_INLINE uint64_t emu__arm_vfpExpandImm64(uint64_t imm8) {
 }  // extern "C"
 
 // The memory, address-translation, exception and floating-point operations live in their own headers.
-#if __has_include("Target/ARM/IntrinsicsMemory.h")
-#include "Target/ARM/IntrinsicsMemory.h"
-#endif
-#if __has_include("Target/ARM/IntrinsicsExceptions.h")
 #include "Target/ARM/IntrinsicsExceptions.h"
-#endif
-#if __has_include("Target/ARM/IntrinsicsFp.h")
 #include "Target/ARM/IntrinsicsFp.h"
-#endif
+#include "Target/ARM/IntrinsicsMemory.h"
 
 #endif

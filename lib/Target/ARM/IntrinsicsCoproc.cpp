@@ -75,12 +75,15 @@ void emu__arm_coprocSendTwoWords(cpu_t* cpu, uint32_t t2, uint32_t t, uint32_t c
   slot.Iface->sendTwoWords(slot.Obj, t2, t, cp, instr);
 }
 
-uint32_t emu__arm_getCPReg(cpu_t*, uint32_t, uint32_t) {
-  assert(0 && "coproc support not yet implemented");
+// No handler calls these: coprocessor registers are reached through the coprocessor interface.
+uint32_t emu__arm_getCPReg(cpu_t* cpu, uint32_t cp, uint32_t reg) {
+  oxle_logError(cpu, "coprocessor register read (cp%u, register %u) not supported", cp, reg);
   return 0;
 }
 
-void emu__arm_setCPReg(cpu_t*, uint32_t, uint32_t, uint32_t) { assert(0 && "coproc support not yet implemented"); }
+void emu__arm_setCPReg(cpu_t* cpu, uint32_t cp, uint32_t reg, uint32_t) {
+  oxle_logError(cpu, "coprocessor register write (cp%u, register %u) not supported", cp, reg);
+}
 
 void emu__arm_cdp(cpu_t* cpu, uint32_t) { oxle_logFatal(cpu, "cdp not implemented"); }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "Fpu/softfloat_types.h"
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/RtInline.h"
 #include "Target/ARM/arm.h"
 
 namespace oxle::arm::rt {

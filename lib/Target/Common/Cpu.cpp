@@ -109,7 +109,6 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   oxle_Cpu* cpu = asCpu(obj);
   if (refusedInRun(cpu, "step")) return oxCER_Early;
   cpu->Flags = 0;
-  if (cpu->State == oxCS_Nominal || cpu->State == oxCS_Idling) (void)cpu_irq();
   if (!cpu->Machine.Obj) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
   // 0 steps means no limit; a limit beyond INT64_MAX saturates there.
   const __int128 sum = static_cast<__int128>(cpu->Steps) + steps;
@@ -222,5 +221,3 @@ const oxle_ClockIface ClockIface = {
 };
 
 }  // namespace oxle::cpu
-
-extern "C" int cpu_irq(void) { return 0; }

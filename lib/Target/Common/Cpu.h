@@ -48,6 +48,4 @@ extern const oxle_ClockIface ClockIface;
 
 }  // namespace oxle::cpu
 
-extern "C" int cpu_irq(void);
-
 #endif
