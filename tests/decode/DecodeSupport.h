@@ -22,6 +22,13 @@ inline constexpr size_t kFormCount = sizeof(cat::kForms) / sizeof(cat::kForms[0]
 
 inline bool isA32(const cat::Form& f) { return std::string_view(f.isa) == "a32"; }
 
+// Number of forms of an instruction set ("a32", "t16", "t32").
+inline uint32_t formCount(std::string_view isa) {
+  uint32_t n = 0;
+  for (const auto& f : cat::kForms) n += isa == f.isa;
+  return n;
+}
+
 inline const cat::Form* findForm(std::string_view name) {
   for (const auto& f : cat::kForms)
     if (name == f.name) return &f;

@@ -154,34 +154,27 @@ std::map<std::string, uint32_t> ruleEncodings() {
 
 }  // namespace
 
+// The A32 forms open the catalogue in identity order; the condition kind shows in bits 31:28.
 TEST(Forms, CatalogueShape) {
-  EXPECT_EQ(emu_H_undefined_a32, 814u);
-  std::set<std::string> names, uncond, al;
-  int a32 = 0, cond = 0, withFields = 0;
+  const uint32_t a32 = formCount("a32");
+  EXPECT_EQ(emu_H_undefined_a32, a32);
+  std::set<std::string> names;
   for (size_t i = 0; i < kFormCount; ++i) {
     const auto& f = cat::kForms[i];
-    EXPECT_EQ(isA32(f), i < 814) << f.name;
+    EXPECT_EQ(isA32(f), i < a32) << f.name;
     if (!isA32(f)) continue;
     EXPECT_EQ(f.id, i) << f.name;
-    ++a32;
     EXPECT_STREQ(oxle::arm::isa::handlerNames[f.id], f.name);
     EXPECT_TRUE(names.insert(f.name).second) << f.name;
-    std::string k = f.cond;
-    if (k == "cond") ++cond;
-    if (k == "uncond") uncond.insert(f.name);
-    if (k == "al") al.insert(f.name);
-    withFields += f.nfields > 0;
     EXPECT_EQ(f.encoding & f.fieldBits, 0u) << f.name;
     EXPECT_EQ(f.mask & (f.ignored | f.fieldBits), 0u) << f.name;
     EXPECT_EQ(f.mask | f.ignored | f.fieldBits, 0xFFFFFFFFu) << f.name;
+    const std::string k = f.cond;
+    const uint32_t top = f.mask >> 28 == 0xF ? f.value >> 28 : 0x10;
+    EXPECT_EQ(top, k == "cond" ? 0x10u : k == "uncond" ? 0xFu : 0xEu) << f.name << " " << k;
+    EXPECT_TRUE(f.family && *f.family) << f.name;
+    EXPECT_TRUE(!f.notImplementedText || f.notImplemented) << f.name;
   }
-  EXPECT_EQ(a32, 814);
-  EXPECT_EQ(cond, 800);
-  EXPECT_EQ(uncond, (std::set<std::string>{"Cdp2", "Mcr2", "Mrc2", "blx_imm_a2", "clrex", "cps", "dmb", "dsb", "isb",
-                                           "rfe", "setend", "srs_a1"}));
-  EXPECT_EQ(al, (std::set<std::string>{"Udf", "bkpt"}));
-  EXPECT_EQ(withFields, 813);
-  EXPECT_EQ(findForm("clrex")->nfields, 0);
   EXPECT_EQ(primaryDecoderMask, 0xFFF00060u);
 }
 
@@ -189,7 +182,7 @@ TEST(Forms, CatalogueShape) {
 TEST(Forms, RecordEncodings) {
   auto want = ruleEncodings();
   for (auto& [n, e] : kListedEncodings) want[n] = e;
-  ASSERT_EQ(want.size(), 814u);
+  ASSERT_EQ(want.size(), formCount("a32"));
   for (const auto& f : cat::kForms) {
     if (!isA32(f)) continue;
     auto it = want.find(f.name);

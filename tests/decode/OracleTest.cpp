@@ -2,11 +2,8 @@
 // a representative word of every form disassembles to that form's instruction, and on random
 // words the two agree on the instruction wherever both accept the word.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -15,49 +12,27 @@
 #include <vector>
 
 #include "DecodeSupport.h"
+#include "common/ExternalAsm.h"
 #include "oxle-host/Host.h"
 
 using namespace decodetest;
 
 namespace {
 
-bool haveLlvmMc() { return std::system("llvm-mc --version > /dev/null 2>&1") == 0; }
+bool haveLlvmMc() { return extasm::have("llvm-mc"); }
 
 // Disassembles the words with llvm-mc; an empty text for a word it rejects.
 std::vector<std::string> llvmDisassemble(const std::vector<uint32_t>& words) {
-  std::string base = ::testing::TempDir() + "oxle-decode-" + std::to_string(getpid());
-  std::string in = base + "-words.txt", out = base + "-out.txt", err = base + "-err.txt";
-  {
-    std::ofstream f(in);
-    char line[40];
-    for (uint32_t w : words) {
-      std::snprintf(line, sizeof line, "0x%02x 0x%02x 0x%02x 0x%02x\n", w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF,
-                    w >> 24);
-      f << line;
-    }
-  }
-  std::string cmd = "llvm-mc --disassemble -triple=armv7r-none-eabi -mattr=+vfp3,+hwdiv-arm " + in + " > " + out +
-                    " 2> " + err;
-  EXPECT_EQ(std::system(cmd.c_str()), 0);
-  std::set<size_t> rejected;
-  std::ifstream e(err);
-  std::regex bad(":([0-9]+):[0-9]+: warning: invalid instruction encoding");
-  for (std::string l; std::getline(e, l);) {
-    std::smatch m;
-    if (std::regex_search(l, m, bad)) rejected.insert(std::stoul(m[1]));
+  std::vector<std::string> lines;
+  char line[40];
+  for (uint32_t w : words) {
+    std::snprintf(line, sizeof line, "0x%02x 0x%02x 0x%02x 0x%02x", w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF, w >> 24);
+    lines.push_back(line);
   }
   std::vector<std::string> texts;
-  std::ifstream o(out);
-  for (std::string l; std::getline(o, l);)
-    if (l.size() > 1 && l[0] == '\t' && l[1] != '.') texts.push_back(l.substr(1));
-  std::vector<std::string> result;
-  size_t k = 0;
-  for (size_t i = 1; i <= words.size(); ++i) result.push_back(rejected.count(i) || k >= texts.size() ? "" : texts[k++]);
-  EXPECT_EQ(k, texts.size());
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(err.c_str());
-  return result;
+  for (const auto& d : extasm::llvmDisassemble(lines, false, "+vfp3,+hwdiv-arm"))
+    texts.push_back(d.accepted ? d.text : "");
+  return texts;
 }
 
 // Mnemonics that llvm-mc prints for the words of a form (without a condition suffix).

@@ -29,43 +29,28 @@ bool unallocated16(uint32_t h) {
          (h & 0xFFC0) == 0xBA80 || ((h & 0xFF0F) == 0xBF00 && (h >> 4 & 0xF) >= 5);
 }
 
-const std::set<std::string> kNotImplemented = {
-    "yield16", "wfe16", "sev16", "cps_t1", "setend16", "bkpt16", "cps_t2", "subs_pc_lr_t1", "rfe_t1", "rfe_t2",
-    "mrsapp32_thumb", "mrssys32_thumb", "mrsbanked32_thumb", "msrregapp32_thumb", "msrregsys32_0_thumb",
-    "msrregsys32_1_thumb", "msrregsys32_2_thumb", "msrregsys32_3_thumb", "msrbanked32_thumb", "mov32_thumb",
-    "rev_thumb", "rev16_thumb", "revsh_thumb", "ldrex_thumb", "ldrexb_thumb", "ldrexh_thumb", "ldrexd_thumb",
-    "strex_thumb", "strexb_thumb", "strexh_thumb", "strexd_thumb", "strbt_thumb", "strht", "strt_imm_t4_pu",
-    "ldrbt32_thumb", "ldrht_32_thumb", "ldrsbt_32_thumb", "ldrsht_32_thumb", "ldrt_32_thumb", "ldrb_lit_32_thumb",
-    "ldrb_lit_u32_thumb", "ldrh_lit_32_thumb", "ldrh_u_lit_32_thumb", "ldrsb_lit_t1", "ldrsb_lit_u_t1",
-    "ldrshlit_32_thumb", "ldrshulit_32_thumb", "ldrd_lit_p_t1", "ldrd_lit_pu_t1", "ldrd_lit_puw_t1", "ldrd_lit_pw_t1",
-    "ldrd_lit_uw_t1", "ldrd_lit_w_t1", "pldlit32_thumb", "pldlitu32_thumb", "ldrsbreg32_thumb", "ldrshreg_32_thumb",
-    "vfma_f32_thumb", "vfms_f32_thumb", "vfnma_f32_thumb", "vfnms_f32_thumb"};
-
 }  // namespace
 
+// The Thumb forms follow the A32 forms and their undefined-instruction handler: the 16-bit
+// forms, the shared Thumb undefined-instruction handler, the 32-bit forms.
 TEST(ThumbForms, CatalogueShape) {
-  int t16 = 0, t32 = 0;
-  std::set<std::string> notImplemented;
+  const uint32_t a32 = formCount("a32"), t16 = formCount("t16"), t32 = formCount("t32");
+  EXPECT_EQ(a32 + t16 + t32, kFormCount);
+  EXPECT_EQ(emu_H_undefined_thumb, a32 + 1 + t16);
+  EXPECT_EQ(emu_H_count, a32 + 1 + t16 + 1 + t32);
+  EXPECT_STREQ(oxle::arm::isa::handlerNames[emu_H_undefined_thumb], "undefined_thumb");
   for (size_t i = 0; i < kFormCount; ++i) {
     const auto& f = cat::kForms[i];
     if (isA32(f)) continue;
     ASSERT_TRUE(isT16(f) || isT32(f)) << f.name;
     EXPECT_STREQ(f.cond, "-") << f.name;
-    // identities follow the A32 ones: the 16-bit forms, the shared undefined handler, the 32-bit forms
     EXPECT_EQ(f.id, isT16(f) ? i + 1 : i + 2) << f.name;
     EXPECT_STREQ(oxle::arm::isa::handlerNames[f.id], f.name);
     const uint32_t all = isT16(f) ? 0xFFFFu : 0xFFFFFFFFu;
     EXPECT_EQ(f.mask & (f.ignored | f.fieldBits), 0u) << f.name;
     EXPECT_EQ(f.mask | f.ignored | f.fieldBits, all) << f.name;
-    if (f.notImplemented) notImplemented.insert(f.name);
-    (isT16(f) ? t16 : t32)++;
+    EXPECT_TRUE(f.family && *f.family) << f.name;
   }
-  EXPECT_EQ(t16, 79);
-  EXPECT_EQ(t32, 418);
-  EXPECT_EQ(emu_H_undefined_thumb, 814u + 1 + 79);
-  EXPECT_EQ(emu_H_count, 814u + 1 + 79 + 1 + 418);
-  EXPECT_STREQ(oxle::arm::isa::handlerNames[emu_H_undefined_thumb], "undefined_thumb");
-  EXPECT_EQ(notImplemented, kNotImplemented);
 }
 
 TEST(ThumbForms, LengthRule) {
@@ -88,7 +73,6 @@ TEST_F(QuietThumb, AllHalfwords) {
   for (const auto& f : cat::kForms)
     if (isT16(f)) forms.push_back(&f);
   std::mt19937 rng(16);
-  int undefinedCount = 0;
   std::map<std::string, int> perForm;
   for (uint32_t h = 0; h < 0x10000; ++h) {
     const emu_HandlerId id = emu__decodeInstr_thumbIsa_0(h);
@@ -106,11 +90,9 @@ TEST_F(QuietThumb, AllHalfwords) {
     }
     ASSERT_EQ(resultName(id), owner ? owner->name : "undefined") << std::hex << h;
     ASSERT_EQ(owner == nullptr, unallocated16(h)) << std::hex << h;
-    undefinedCount += owner == nullptr;
     if (owner) ++perForm[owner->name];
   }
-  EXPECT_EQ(undefinedCount, 779);
-  EXPECT_EQ(perForm.size(), 79u);
+  EXPECT_EQ(perForm.size(), formCount("t16"));
   EXPECT_EQ(perForm["it16"], 240);
   EXPECT_EQ(perForm["b_t1"], 14 * 256);
   EXPECT_EQ(perForm["bx_t1"], 128);

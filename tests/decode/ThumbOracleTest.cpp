@@ -6,11 +6,8 @@
 // the 32-bit word classes is slow and disabled; run it with
 //   test-decode --gtest_also_run_disabled_tests --gtest_filter='*ThumbOracleScan*'
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "DecodeSupport.h"
+#include "common/ExternalAsm.h"
 #include "Target/ARM/ARMv7-R/DecodeThumb.h"
 #include "oxle-host/Host.h"
 
@@ -26,7 +24,7 @@ using namespace decodetest;
 
 namespace {
 
-bool haveLlvmMc() { return std::system("llvm-mc --version > /dev/null 2>&1") == 0; }
+bool haveLlvmMc() { return extasm::have("llvm-mc"); }
 
 bool wide(uint32_t w) { return emu__decodeInstrLength_thumbIsa(w) == 2; }
 
@@ -39,62 +37,36 @@ struct Text {
 // Disassembles each word on its own (one bracketed group per word); an IT instruction is
 // followed by four NOPs so that it predicates none of the words.
 std::vector<Text> llvmDisassemble(const std::vector<uint32_t>& words) {
-  const std::string base = ::testing::TempDir() + "oxle-thumb-" + std::to_string(getpid());
-  const std::string in = base + "-words.txt", out = base + "-out.txt", err = base + "-err.txt";
+  std::vector<std::string> lines;
   std::vector<int> wordOfLine;  // -1 for a filler line
-  {
-    std::ofstream f(in);
-    char line[64];
-    for (size_t i = 0; i < words.size(); ++i) {
-      const uint32_t w = words[i];
-      if (wide(w))
-        std::snprintf(line, sizeof line, "[0x%02x 0x%02x 0x%02x 0x%02x]\n", w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF,
-                      w >> 24);
-      else
-        std::snprintf(line, sizeof line, "[0x%02x 0x%02x]\n", w & 0xFF, w >> 8 & 0xFF);
-      f << line;
-      wordOfLine.push_back(static_cast<int>(i));
-      if (!wide(w) && (w & 0xFF00) == 0xBF00 && (w & 0xF)) {
-        for (int k = 0; k < 4; ++k) {
-          f << "[0x00 0xbf]\n";
-          wordOfLine.push_back(-1);
-        }
+  char line[64];
+  for (size_t i = 0; i < words.size(); ++i) {
+    const uint32_t w = words[i];
+    if (wide(w))
+      std::snprintf(line, sizeof line, "[0x%02x 0x%02x 0x%02x 0x%02x]", w & 0xFF, w >> 8 & 0xFF, w >> 16 & 0xFF,
+                    w >> 24);
+    else
+      std::snprintf(line, sizeof line, "[0x%02x 0x%02x]", w & 0xFF, w >> 8 & 0xFF);
+    lines.push_back(line);
+    wordOfLine.push_back(static_cast<int>(i));
+    if (!wide(w) && (w & 0xFF00) == 0xBF00 && (w & 0xF)) {
+      for (int k = 0; k < 4; ++k) {
+        lines.push_back("[0x00 0xbf]");
+        wordOfLine.push_back(-1);
       }
     }
   }
-  const std::string cmd = "llvm-mc --disassemble -triple=thumbv7r-none-eabi -mattr=+vfp4,+hwdiv,+mp " + in + " > " +
-                          out + " 2> " + err;
-  // the exit status tells of refused words only; what counts is the output
-  (void)std::system(cmd.c_str());
-  std::set<size_t> rejected, soft;
-  std::ifstream e(err);
-  const std::regex warn(":([0-9]+):[0-9]+: warning: (invalid|potentially undefined) instruction encoding");
-  for (std::string l; std::getline(e, l);) {
-    std::smatch m;
-    if (std::regex_search(l, m, warn)) (m[2] == "invalid" ? rejected : soft).insert(std::stoul(m[1]));
-  }
-  std::vector<std::string> texts;
-  std::ifstream o(out);
-  for (std::string l; std::getline(o, l);)
-    if (l.size() > 1 && l[0] == '\t' && l[1] != '.') texts.push_back(l.substr(1));
+  const auto texts = extasm::llvmDisassemble(lines, true, "+vfp4,+hwdiv,+mp");
   std::vector<Text> result(words.size());
-  size_t k = 0;
-  for (size_t line = 1; line <= wordOfLine.size(); ++line) {
-    if (rejected.count(line)) continue;
-    if (k >= texts.size()) break;
-    const std::string& t = texts[k++];
-    if (wordOfLine[line - 1] < 0) continue;
-    Text& r = result[wordOfLine[line - 1]];
+  for (size_t k = 0; k < lines.size(); ++k) {
+    if (wordOfLine[k] < 0 || !texts[k].accepted) continue;
+    Text& r = result[static_cast<size_t>(wordOfLine[k])];
     r.accepted = true;
-    r.soft = soft.count(line) != 0;
-    r.mnemonic = t.substr(0, t.find_first_of("\t "));
+    r.soft = texts[k].soft;
+    r.mnemonic = texts[k].text.substr(0, texts[k].text.find_first_of("\t "));
     if (r.mnemonic.size() > 2 && r.mnemonic.compare(r.mnemonic.size() - 2, 2, ".w") == 0)
       r.mnemonic.resize(r.mnemonic.size() - 2);
   }
-  EXPECT_EQ(k, texts.size());
-  std::remove(in.c_str());
-  std::remove(out.c_str());
-  std::remove(err.c_str());
   return result;
 }
 

@@ -12,8 +12,6 @@
 //   OXLE_DIFF_FORMS='^(add|sub)' OXLE_DIFF_SHOW=1000 OXLE_DIFF_VERBOSE=1 build/bin/test-diff --gtest_filter='Diff.A32*'
 #include <gtest/gtest.h>
 
-#include <unicorn/unicorn.h>
-
 #include <iostream>
 
 #include "Harness.h"

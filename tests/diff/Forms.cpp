@@ -1,6 +1,4 @@
-// The encoding forms of the generated catalogue, and their handler families.
-#include <regex>
-
+// The encoding forms of the generated catalogue.
 #include "ARMv7-R/isa/Catalogue.h"
 #include "Harness.h"
 
@@ -74,46 +72,6 @@ std::optional<uint32_t> FormDesc::fieldValue(uint32_t word, std::string_view n) 
   return std::nullopt;
 }
 
-namespace {
-
-struct FamilyRule {
-  const char* family;
-  std::regex pattern;
-};
-
-const std::vector<FamilyRule>& familyRules() {
-  static const std::vector<FamilyRule> rules = [] {
-    std::vector<FamilyRule> r;
-    auto add = [&](const char* fam, const char* re) { r.push_back({fam, std::regex(re)}); };
-    add("vfp", "^[vV].*");
-    add("branch-system",
-        "^(b|bl|blx_.*|bx_.*|Mrs|Msr.*|cps.*|setend.*|rfe.*|srs.*|Nop|Yield|Wfe|Wfi|Sev|Dbg|clrex|dmb|dsb|isb|"
-        "eret.*|Svc|Hvc|bkpt.*|Udf|Mcr.*|Mrc.*|Cdp.*|it16|cbn?z_t1|tb[bh]_thumb|b_t[134]|bl_imm_t1|blx_imm_t2|"
-        "uncondbr16_s|svc_t1|udf.*|nop16|wfi16|yield16|wfe16|sev16|mrs.*|msr.*|hvc.*|smc.*|bxj.*|subs_pc_lr.*)$");
-    add("load-store", "^(ldr|str|ldm|stm|ldlit|pop|push|pld|pli).*");
-    add("multiply-media",
-        "^(mul|mla|mls|umaal|umull|umlal|smul|smla|smls|smmul|smmla|smmls|smuad|smusd|Sdiv|Udiv|thumb_|Q|q|Sadd|Sasx|"
-        "Ssax|Ssub|Sh|Uadd|Uasx|Usax|Usub|Uh|Uq|sadd|sasx|ssax|ssub|sh|uadd|uasx|usax|usub|uh|uq|Ssat|Usat|ssat|usat|"
-        "Pkh|pkh|Sxt|Uxt|sxt|uxt|Sel|sel_|Usad|usad|Sbfx|Ubfx|sbfx|ubfx|bfc|bfi|Clz|clz|Rbit|rbit|Rev|rev).*");
-    return r;
-  }();
-  return rules;
-}
-
-}  // namespace
-
-std::string familyOf(const std::string& form, Isa) {
-  for (auto& r : familyRules())
-    if (std::regex_match(form, r.pattern)) return r.family;
-  return "data-processing";
-}
-
-const std::vector<std::string>& familyNames() {
-  static const std::vector<std::string> names = {"data-processing", "branch-system", "load-store", "multiply-media",
-                                                 "vfp"};
-  return names;
-}
-
 const std::vector<FormDesc>& forms() {
   static const std::vector<FormDesc> all = [] {
     std::vector<FormDesc> out;
@@ -137,7 +95,7 @@ const std::vector<FormDesc>& forms() {
         d.fields.push_back(std::move(fd));
       }
       d.notImplemented = f.notImplemented;
-      d.family = familyOf(d.name, d.isa);
+      d.family = f.family;
       out.push_back(std::move(d));
     }
     return out;

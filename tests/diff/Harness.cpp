@@ -11,6 +11,8 @@
 #include <regex>
 #include <sstream>
 
+#include "common/ExternalAsm.h"
+
 namespace diff {
 
 namespace {
@@ -100,8 +102,7 @@ Options optionsFromEnvironment() {
 // llvm-mc's text for one instruction (little-endian triples: bytes of each halfword or
 // word low first), or an empty text when llvm-mc is missing.
 std::string disassembleOne(const Insn& i) {
-  static const bool have = std::system("llvm-mc --version > /dev/null 2>&1") == 0;
-  if (!have) return "";
+  if (!extasm::have("llvm-mc")) return "";
   const uint32_t w = i.word;
   char bytes[64];
   if (i.form->isa == Isa::T16)
@@ -109,20 +110,8 @@ std::string disassembleOne(const Insn& i) {
   else
     std::snprintf(bytes, sizeof bytes, "0x%02x 0x%02x 0x%02x 0x%02x", w & 0xFF, (w >> 8) & 0xFF, (w >> 16) & 0xFF,
                   w >> 24);
-  const std::string cmd = std::string("echo '") + bytes + "' | llvm-mc --disassemble -triple=" +
-                          (i.form->isa == Isa::A32 ? "armv7r" : "thumbv7r") +
-                          "-none-eabi -mattr=+vfp3d16,+hwdiv-arm,+hwdiv 2>&1";
-  std::string text;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, p)) {
-      std::string l = line;
-      if (text.empty() && l.size() > 1 && l[0] == '\t' && l[1] != '.') text = l.substr(1, l.find('\n') - 1);
-      if (l.find("invalid instruction encoding") != std::string::npos) text = "<invalid encoding>";
-    }
-    pclose(p);
-  }
-  return text;
+  const auto d = extasm::llvmDisassemble({bytes}, i.form->isa != Isa::A32, "+vfp3d16,+hwdiv-arm,+hwdiv");
+  return d[0].accepted ? d[0].text : "<invalid encoding>";
 }
 
 std::string disassemble(const std::vector<Insn>& insns) {
@@ -137,16 +126,6 @@ std::string disassemble(const std::vector<Insn>& insns) {
 Harness::Harness(const Options& o) : opt_(o), gen_(o.seed), target_(std::make_unique<Target>()) {}
 
 Harness::~Harness() = default;
-
-bool Harness::notImplemented(const FormDesc& f) {
-  auto it = notImplemented_.find(f.name);
-  if (it != notImplemented_.end()) return it->second;
-  const Insn i{&f, gen_.word(f, f.encoding & f.ignored, true, false)};
-  const Case c = gen_.makeCase({i}, gen_.state({i}));
-  const Result r = target_->run(c);
-  return notImplemented_[f.name] =
-             f.notImplemented || (r.outcome == Outcome::Fatal && isNotImplementedFatal(r.text));
-}
 
 uint32_t Harness::canon(const FormDesc& f) {
   if (!f.ignored) return 0;
@@ -260,7 +239,7 @@ void Harness::runForms(bool thumb) {
     if ((f.isa != Isa::A32) != thumb || !std::regex_search(f.name, filter)) continue;
     FamilyCounts& fc = counts_[f.family];
     ++fc.forms;
-    if (notImplemented(f)) {
+    if (f.notImplemented) {
       ++fc.notImplemented;
       continue;
     }
@@ -290,7 +269,7 @@ std::vector<const FormDesc*> Harness::pool(bool thumb) {
   std::vector<const FormDesc*> out;
   for (const FormDesc& f : forms()) {
     if ((f.isa != Isa::A32) != thumb || !std::regex_search(f.name, filter)) continue;
-    if (sequenceable(f) && !notImplemented(f)) out.push_back(&f);
+    if (sequenceable(f)) out.push_back(&f);
   }
   return out;
 }
@@ -298,7 +277,6 @@ std::vector<const FormDesc*> Harness::pool(bool thumb) {
 void Harness::runSequences(bool thumb) {
   const std::vector<const FormDesc*> forms = pool(thumb);
   const FormDesc* it = thumb ? findForm("it16") : nullptr;
-  if (it && notImplemented(*it)) it = nullptr;
   const std::string family = thumb ? "sequences-thumb" : "sequences-a32";
   counts_[family].enabled = static_cast<int>(forms.size());
   if (forms.empty()) return;

@@ -62,10 +62,6 @@ struct FormDesc {
 const std::vector<FormDesc>& forms();
 const FormDesc* findForm(std::string_view name);
 
-// Handler family of a form, for the switch list and the counts.
-std::string familyOf(const std::string& form, Isa isa);
-const std::vector<std::string>& familyNames();
-
 // ---- State of one case.
 
 struct State {
@@ -170,7 +166,6 @@ class Target {
   std::unique_ptr<Impl> impl_;
 };
 
-bool isNotImplementedFatal(const std::string& text);
 
 // ---- Case generation.
 
@@ -258,8 +253,6 @@ class Harness {
   std::string report() const;
 
  private:
-  // The form only reports that it is not implemented.
-  bool notImplemented(const FormDesc& f);
   // Enabled forms that sequences and IT blocks draw from.
   std::vector<const FormDesc*> pool(bool thumb);
   Result runOracle(const Case& c);
@@ -275,7 +268,6 @@ class Harness {
   Oracle oracle_;
   std::unique_ptr<Target> target_;
   std::map<std::string, FamilyCounts> counts_;
-  std::map<std::string, bool> notImplemented_;
   std::map<std::string, uint32_t> canon_;
   long failures_ = 0;
   int shown_ = 0;

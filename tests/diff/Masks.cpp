@@ -268,8 +268,7 @@ const std::vector<Rule>& rules() {
   static const std::vector<Rule> all = {
       {{"not-implemented", "every not-implemented form"},
        [](const MaskContext& m) {
-         return (m.ours.outcome == Outcome::Fatal && isNotImplementedFatal(m.ours.text)) ||
-                anyInsn(m, [](const Insn& i) { return i.form->notImplemented; });
+         return anyInsn(m, [](const Insn& i) { return i.form->notImplemented; });
        }},
       {{"unpredictable-registers",
         "UNPREDICTABLE register choices (write-back conflicts, base in the list, r15 in register-shifted forms, "

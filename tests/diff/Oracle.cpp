@@ -1,17 +1,16 @@
 // The oracle: unicorn's Cortex-R5F model in big-endian mode (BE-32 code, big-endian
 // data with CPSR.E = 1). It takes no exceptions: an undefined instruction ends its run
 // with UC_ERR_INSN_INVALID, SVC and BKPT reach the interrupt hook, which stops it.
-#include <unicorn/unicorn.h>
-
 #include <cstring>
 #include <stdexcept>
 
 #include "Harness.h"
+#include "common/Unicorn.h"
 
 namespace diff {
 
 struct Oracle::Impl {
-  uc_engine* uc = nullptr;
+  oracle::Unicorn uc{false, true};
   uc_context* pristine = nullptr;
   Result* current = nullptr;
   int intno = -1;
@@ -29,64 +28,51 @@ struct Oracle::Impl {
     uc_emu_stop(uc);
   }
 
-  void check(uc_err e, const char* what) {
-    if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + what + ": " + uc_strerror(e));
-  }
-
-  void writeReg(int id, uint32_t v) { uc_reg_write(uc, id, &v); }
-  uint32_t readReg(int id) {
-    uint32_t v = 0;
-    uc_reg_read(uc, id, &v);
-    return v;
-  }
-
   // Every bank first (through the mode that shows it), then the case's own CPSR.
   void load(const State& s) {
     const uint32_t fixed = 0x1C0 | CpsrE;
-    writeReg(UC_ARM_REG_CPSR, fixed | ModeSys);
-    for (int r = 0; r < 13; ++r) writeReg(UC_ARM_REG_R0 + r, s.usr[r]);
-    writeReg(UC_ARM_REG_R13, s.usr[13]);
-    writeReg(UC_ARM_REG_R14, s.usr[14]);
+    uc.set(UC_ARM_REG_CPSR, fixed | ModeSys);
+    for (int r = 0; r < 13; ++r) uc.set(UC_ARM_REG_R0 + r, s.usr[r]);
+    uc.set(UC_ARM_REG_R13, s.usr[13]);
+    uc.set(UC_ARM_REG_R14, s.usr[14]);
     for (int i = 0; i < 5; ++i) {
       const uint32_t m = kExceptionModes[i];
-      writeReg(UC_ARM_REG_CPSR, fixed | m);
+      uc.set(UC_ARM_REG_CPSR, fixed | m);
       if (m == ModeFiq)
-        for (int r = 8; r < 13; ++r) writeReg(UC_ARM_REG_R0 + r, s.fiq[r - 8]);
-      writeReg(UC_ARM_REG_R13, s.reg(m, 13));
-      writeReg(UC_ARM_REG_R14, s.reg(m, 14));
-      writeReg(UC_ARM_REG_SPSR, s.spsr[i]);
+        for (int r = 8; r < 13; ++r) uc.set(UC_ARM_REG_R0 + r, s.fiq[r - 8]);
+      uc.set(UC_ARM_REG_R13, s.reg(m, 13));
+      uc.set(UC_ARM_REG_R14, s.reg(m, 14));
+      uc.set(UC_ARM_REG_SPSR, s.spsr[i]);
     }
-    writeReg(UC_ARM_REG_CPSR, s.cpsr);
-    for (int i = 0; i < 16; ++i) uc_reg_write(uc, UC_ARM_REG_D0 + i, &s.d[i]);
-    writeReg(UC_ARM_REG_FPSCR, s.fpscr);
+    uc.set(UC_ARM_REG_CPSR, s.cpsr);
+    for (int i = 0; i < 16; ++i) uc.set64(UC_ARM_REG_D0 + i, s.d[i]);
+    uc.set(UC_ARM_REG_FPSCR, s.fpscr);
   }
 };
 
 Oracle::Oracle() : impl_(std::make_unique<Impl>()) {
+  using oracle::Unicorn;
   Impl& o = *impl_;
-  o.check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_ARM | UC_MODE_BIG_ENDIAN), &o.uc), "open");
-  o.check(uc_ctl_set_cpu_model(o.uc, UC_CPU_ARM_CORTEX_R5F), "cpu model");
-  o.check(uc_mem_map(o.uc, CodeBase, CodeSize, UC_PROT_ALL), "map code");
+  o.uc.map(CodeBase, CodeSize);
   // Data does not execute: the oracle may run one instruction past a branch into
   // executable memory; a branch into data ends in a fetch fault.
-  o.check(uc_mem_map(o.uc, DataBase, DataSize, UC_PROT_READ | UC_PROT_WRITE), "map data");
+  o.uc.map(DataBase, DataSize, UC_PROT_READ | UC_PROT_WRITE);
+  uc_engine* e = o.uc.engine();
   uc_hook h;
-  o.check(uc_hook_add(o.uc, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onCode), &o, 1, 0), "code hook");
-  o.check(uc_hook_add(o.uc, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Impl::onMemory), &o, 1,
-                      0),
-          "memory hook");
-  o.check(uc_hook_add(o.uc, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&Impl::onInterrupt), &o, 1, 0), "intr hook");
+  Unicorn::check(uc_hook_add(e, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onCode), &o, 1, 0), "code hook");
+  Unicorn::check(uc_hook_add(e, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Impl::onMemory), &o,
+                             1, 0),
+                 "memory hook");
+  Unicorn::check(uc_hook_add(e, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&Impl::onInterrupt), &o, 1, 0), "intr hook");
   // The floating-point unit on: CPACR grants cp10 and cp11, FPEXC.EN.
-  o.writeReg(UC_ARM_REG_C1_C0_2, 0x00F00000);
-  o.writeReg(UC_ARM_REG_FPEXC, 0x40000000);
+  o.uc.enableFp();
   // A snapshot with a clear exclusive monitor, restored before every case.
-  o.check(uc_context_alloc(o.uc, &o.pristine), "context");
-  o.check(uc_context_save(o.uc, o.pristine), "context save");
+  Unicorn::check(uc_context_alloc(e, &o.pristine), "context");
+  Unicorn::check(uc_context_save(e, o.pristine), "context save");
 }
 
 Oracle::~Oracle() {
   if (impl_->pristine) uc_context_free(impl_->pristine);
-  if (impl_->uc) uc_close(impl_->uc);
 }
 
 Result Oracle::run(const Case& c, bool raw) {
@@ -94,10 +80,10 @@ Result Oracle::run(const Case& c, bool raw) {
   Result res;
   o.current = &res;
   o.intno = -1;
-  uc_context_restore(o.uc, o.pristine);
-  uc_mem_write(o.uc, CodeBase, c.code.data(), c.code.size());
-  uc_mem_write(o.uc, DataBase, c.data.data(), c.data.size());
-  uc_ctl_remove_cache(o.uc, CodeBase, CodeBase + CodeSize);
+  uc_context_restore(o.uc.engine(), o.pristine);
+  o.uc.write(CodeBase, c.code.data(), c.code.size());
+  o.uc.write(DataBase, c.data.data(), c.data.size());
+  o.uc.forgetCode(CodeBase, CodeSize);
   o.load(c.in);
 
   // The run stops at the address after the case (unicorn neither stops inside an IT block
@@ -110,8 +96,8 @@ Result Oracle::run(const Case& c, bool raw) {
     end += static_cast<uint32_t>(i.size());
   }
   const uint64_t begin = c.in.pc | (c.in.thumb() ? 1 : 0);
-  const uc_err err = uc_emu_start(o.uc, begin, end, 0, n);
-  const uint32_t pcAfter = o.readReg(UC_ARM_REG_PC);
+  const uc_err err = o.uc.run(begin, end, n);
+  const uint32_t pcAfter = o.uc.get(UC_ARM_REG_PC);
 
   // A straight line: the instructions started are the case's, in order (some skipped).
   bool straight = true;
@@ -169,20 +155,20 @@ Result Oracle::run(const Case& c, bool raw) {
     if (o.intno >= 0) res.text += " (interrupt " + std::to_string(o.intno) + ")";
   }
 
-  for (int r = 0; r < 13; ++r) res.r[r] = o.readReg(UC_ARM_REG_R0 + r);
-  res.r[13] = o.readReg(UC_ARM_REG_R13);
-  res.r[14] = o.readReg(UC_ARM_REG_R14);
-  res.r[15] = o.readReg(UC_ARM_REG_PC);
-  res.cpsr = o.readReg(UC_ARM_REG_CPSR);
-  for (int i = 0; i < 16; ++i) uc_reg_read(o.uc, UC_ARM_REG_D0 + i, &res.d[i]);
-  res.fpscr = o.readReg(UC_ARM_REG_FPSCR);
+  for (int r = 0; r < 13; ++r) res.r[r] = o.uc.get(UC_ARM_REG_R0 + r);
+  res.r[13] = o.uc.get(UC_ARM_REG_R13);
+  res.r[14] = o.uc.get(UC_ARM_REG_R14);
+  res.r[15] = o.uc.get(UC_ARM_REG_PC);
+  res.cpsr = o.uc.get(UC_ARM_REG_CPSR);
+  for (int i = 0; i < 16; ++i) res.d[i] = o.uc.get64(UC_ARM_REG_D0 + i);
+  res.fpscr = o.uc.get(UC_ARM_REG_FPSCR);
   // A32 state at a halfword address: the PC write was UNPREDICTABLE, no answer to compare.
   if (!raw && res.outcome == Outcome::Normal && !(res.cpsr & CpsrT) && (res.r[15] & 2))
     res.outcome = Outcome::Reject;
   res.code.resize(CodeSize);
   res.data.resize(DataSize);
-  uc_mem_read(o.uc, CodeBase, res.code.data(), CodeSize);
-  uc_mem_read(o.uc, DataBase, res.data.data(), DataSize);
+  o.uc.read(CodeBase, res.code.data(), CodeSize);
+  o.uc.read(DataBase, res.data.data(), DataSize);
   o.current = nullptr;
   return res;
 }

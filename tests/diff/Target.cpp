@@ -75,15 +75,6 @@ void fromPages(void* ram, uint32_t base, std::vector<uint8_t>& bytes) {
 
 }  // namespace
 
-// The not-implemented forms' own messages (a misaligned multiple says "not implemented" too).
-bool isNotImplementedFatal(const std::string& text) {
-  return (text.find("instr__") != std::string::npos && text.find(" not implemented (") != std::string::npos) ||
-         text.find("cps_t2 not implemented") != std::string::npos ||
-         text.find("bkpt16 not implemented") != std::string::npos ||
-         text.find("(arm) not implemented") != std::string::npos ||
-         (text.find("vmov") != std::string::npos && text.find(" not implemented") != std::string::npos);
-}
-
 struct Target::Impl {
   oxle_Object* ram = nullptr;
   oxle_Object* obj = nullptr;

@@ -5,18 +5,12 @@
 #ifndef OXLE_TESTS_DP_DPSUPPORT_H
 #define OXLE_TESTS_DP_DPSUPPORT_H
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "common/ExternalAsm.h"
 #include "loop/LoopFixture.h"
 
 namespace dptest {
@@ -48,21 +42,7 @@ struct Snippet {
   }
 };
 
-inline bool haveToolchain() {
-  static const bool have = std::system("arm-none-eabi-as --version > /dev/null 2>&1") == 0 &&
-                           std::system("arm-none-eabi-ld --version > /dev/null 2>&1") == 0;
-  return have;
-}
-
-inline std::string shell(const std::string& cmd) {
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-  if (!p) throw std::runtime_error("popen: " + cmd);
-  std::string out;
-  char buf[512];
-  while (fgets(buf, sizeof buf, p)) out += buf;
-  if (pclose(p) != 0) throw std::runtime_error(cmd + "\n" + out);
-  return out;
-}
+inline bool haveToolchain() { return extasm::haveGnu() && extasm::have("arm-none-eabi-nm"); }
 
 // Assembles src (unified syntax; .arm or .thumb inside) for ARMv7-R big-endian and
 // links it BE-32 with .text at base. Results are kept for the life of the program.
@@ -70,27 +50,11 @@ inline const Snippet& assemble(const std::string& src, uint32_t base = CodeAt) {
   static std::map<std::pair<std::string, uint32_t>, Snippet> cache;
   auto key = std::make_pair(src, base);
   if (auto it = cache.find(key); it != cache.end()) return it->second;
-  char dir[] = "/tmp/dp-asm-XXXXXX";
-  if (!mkdtemp(dir)) throw std::runtime_error("mkdtemp");
-  const std::string d = dir;
-  std::ofstream(d + "/s.S") << "  .syntax unified\n  .text\n" << src << "\n";
-  char addr[32];
-  std::snprintf(addr, sizeof addr, "0x%x", base);
-  shell("arm-none-eabi-as -EB -march=armv7-r -mfpu=vfpv3-d16 -o " + d + "/s.o " + d + "/s.S");
-  shell("arm-none-eabi-ld -EB -Ttext=" + std::string(addr) + " -e " + addr + " -o " + d + "/s.elf " + d + "/s.o");
-  shell("arm-none-eabi-objcopy -O binary -j .text " + d + "/s.elf " + d + "/s.bin");
+  extasm::Linked l = extasm::gnuLink(src, base, "-march=armv7-r -mfpu=vfpv3-d16");
   Snippet s;
   s.base = base;
-  std::ifstream bin(d + "/s.bin", std::ios::binary);
-  s.bytes.assign(std::istreambuf_iterator<char>(bin), {});
-  std::istringstream nm(shell("arm-none-eabi-nm " + d + "/s.elf"));
-  std::string line;
-  while (std::getline(nm, line)) {
-    std::istringstream ls(line);
-    std::string value, type, name;
-    if (ls >> value >> type >> name) s.symbols[name] = static_cast<uint32_t>(std::stoul(value, nullptr, 16));
-  }
-  shell("rm -rf " + d);
+  s.bytes = std::move(l.text);
+  s.symbols = std::move(l.symbols);
   return cache.emplace(key, std::move(s)).first->second;
 }
 

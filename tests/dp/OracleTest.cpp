@@ -2,10 +2,9 @@
 // with every operand kind, with and without flag setting, every carry-in and the
 // shifter's edge amounts, in A32, 32-bit Thumb and 16-bit Thumb (outside IT blocks).
 // r0 is the destination, r1 the first operand, r2 the second and r3 a shift amount.
-#include <unicorn/unicorn.h>
-
 #include <sstream>
 
+#include "common/Unicorn.h"
 #include "dp/DpSupport.h"
 
 namespace dptest {
@@ -24,49 +23,23 @@ struct Out {
 // One instruction on unicorn, little-endian: data processing touches no memory.
 class Unicorn {
  public:
-  explicit Unicorn(bool thumb) : thumb_(thumb) {
-    if (uc_open(UC_ARCH_ARM, thumb ? UC_MODE_THUMB : UC_MODE_ARM, &uc_) != UC_ERR_OK ||
-        uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_R5F) != UC_ERR_OK ||
-        uc_mem_map(uc_, Base, 0x1000, UC_PROT_ALL) != UC_ERR_OK)
-      throw std::runtime_error("unicorn setup");
-  }
-  ~Unicorn() { uc_close(uc_); }
-  Unicorn(const Unicorn&) = delete;
-  Unicorn& operator=(const Unicorn&) = delete;
+  explicit Unicorn(bool thumb) : uc_(thumb), thumb_(thumb) { uc_.map(Base, 0x1000); }
 
   // size 2: a 16-bit Thumb instruction in bits 15:0; a 32-bit Thumb word has hw1 in 15:0.
   Out run(uint32_t word, unsigned size, const Regs& in) {
-    uint8_t b[4];
-    if (thumb_) {
-      const uint16_t hw[2] = {static_cast<uint16_t>(word), static_cast<uint16_t>(word >> 16)};
-      for (int i = 0; i < 2; ++i) {
-        b[2 * i] = static_cast<uint8_t>(hw[i]);
-        b[2 * i + 1] = static_cast<uint8_t>(hw[i] >> 8);
-      }
-    } else {
-      for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(word >> (8 * i));
-    }
-    uc_mem_write(uc_, Base, b, 4);
-    const uint32_t cpsr = (in.nzcv << 28) | ModeSvc | CpsrI | CpsrF | (thumb_ ? CpsrT : 0);
-    uc_reg_write(uc_, UC_ARM_REG_CPSR, &cpsr);
-    uc_reg_write(uc_, UC_ARM_REG_R0, &in.r0);
-    uc_reg_write(uc_, UC_ARM_REG_R1, &in.r1);
-    uc_reg_write(uc_, UC_ARM_REG_R2, &in.r2);
-    uc_reg_write(uc_, UC_ARM_REG_R3, &in.r3);
-    const uc_err e = uc_emu_start(uc_, Base | (thumb_ ? 1 : 0), Base + size, 0, 1);
-    if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn: ") + uc_strerror(e));
-    Out o{};
-    uint32_t c;
-    uc_reg_read(uc_, UC_ARM_REG_R0, &o.r0);
-    uc_reg_read(uc_, UC_ARM_REG_CPSR, &c);
-    o.nzcv = c >> 28;
-    return o;
+    uc_.set(UC_ARM_REG_CPSR, (in.nzcv << 28) | ModeSvc | CpsrI | CpsrF | (thumb_ ? CpsrT : 0));
+    uc_.set(UC_ARM_REG_R0, in.r0);
+    uc_.set(UC_ARM_REG_R1, in.r1);
+    uc_.set(UC_ARM_REG_R2, in.r2);
+    uc_.set(UC_ARM_REG_R3, in.r3);
+    oracle::Unicorn::check(uc_.runOne(Base, word, size, thumb_), "run");
+    return {uc_.get(UC_ARM_REG_R0), uc_.get(UC_ARM_REG_CPSR) >> 28};
   }
 
  private:
   static constexpr uint64_t Base = 0x10000;
+  oracle::Unicorn uc_;
   bool thumb_;
-  uc_engine* uc_ = nullptr;
 };
 
 // Operand values: zero, carries out of bit 31, signed overflow, equal operands.

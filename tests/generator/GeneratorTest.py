@@ -21,6 +21,7 @@ import isamodel  # noqa: E402
 
 HEAD = """@decoder a32 dec_a32 undefined=undefined_a32
 @split a32 bits 27:25
+@family data-processing
 """
 ADD = "a32 add cond cccc 0000 100s nnnn dddd 0000 0000 mmmm { s=S n=Rn d=Rd m=Rm }\n"
 
@@ -59,11 +60,11 @@ class Refusals(unittest.TestCase):
                            capture_output=True, text=True)
         self.assertEqual(p.returncode, 1)
         self.assertEqual(p.stdout, "")
-        self.assertEqual(p.stderr, f"{path}:3: error: letter 'm' of the pattern names no field\n")
+        self.assertEqual(p.stderr, f"{path}:4: error: letter 'm' of the pattern names no field\n")
 
     def test_overlap_names_both_forms_and_a_word_of_both(self):
         mov = "a32 movpc cond cccc 0000 100s nnnn 1111 0000 0000 mmmm { s=S n=Rn m=Rm }\n"
-        err = self.assertRefused(HEAD + ADD + mov, 4, "form movpc overlaps add (")
+        err = self.assertRefused(HEAD + ADD + mov, 5, "form movpc overlaps add (")
         word = int(re.search(r"on word 0x([0-9A-F]{8})", err).group(1), 16)
         desc = isamodel.Description()
         isamodel.parse_file(desc, write(HEAD + ADD + mov))
@@ -73,7 +74,7 @@ class Refusals(unittest.TestCase):
         # the exclusion that settles it
         self.assertIsNone(run(HEAD + ADD.replace("m=Rm }", "m=Rm Rd!=1111 }") + mov)[0])
 
-    def test_fields(self):
+    def test_fields_and_attributes(self):
         cases = [
             # (form line, message)
             (ADD.replace("Rm }", "Rm Rx!=1111 }"), "exclusion names 'Rx', which is no field of the pattern"),
@@ -81,17 +82,21 @@ class Refusals(unittest.TestCase):
             (ADD.replace("m=Rm", "m=Rm q=Rq"), "letter 'q' does not occur in the pattern"),
             (ADD.replace("m=Rm", "m=Rn"), "field Rn given twice"),
             (ADD.replace("{ ", "{ bogus+ "), "cannot read attribute 'bogus+'"),
+            (ADD.replace("Rm }", 'Rm notimpl="50% off" }'), "no % but one %x"),
+            (ADD.replace("Rm }", 'Rm notimpl="open }'), "a text in quotes does not end"),
         ]
         for form, message in cases:
             with self.subTest(message):
-                self.assertRefused(HEAD + form, 3, message)
+                self.assertRefused(HEAD + form, 4, message)
+        self.assertRefused(HEAD.replace("@family data-processing", "") + ADD, 4, "form add before any @family line")
+        self.assertRefused(HEAD.replace("data-processing", "Data") + ADD, 3, "write: @family <name>")
 
     def test_bad_ranges(self):
         cases = [
-            (HEAD + ADD.replace("n=Rn", "n=Rn(20:16)"), 3, "ranges (20:16) of field Rn must cover exactly"),
-            (HEAD + ADD.replace("n=Rn", "n=Rn(16:19)"), 3, "bad field range '16:19'"),
-            (HEAD + ADD.replace("m=Rm", "m=Rm Extra(32:30)"), 3, "bad field range '32:30'"),
-            (HEAD + ADD.replace("Rm }", "Rm Rd!=11111 }"), 3, "value '11111' must be 4 binary digits"),
+            (HEAD + ADD.replace("n=Rn", "n=Rn(20:16)"), 4, "ranges (20:16) of field Rn must cover exactly"),
+            (HEAD + ADD.replace("n=Rn", "n=Rn(16:19)"), 4, "bad field range '16:19'"),
+            (HEAD + ADD.replace("m=Rm", "m=Rm Extra(32:30)"), 4, "bad field range '32:30'"),
+            (HEAD + ADD.replace("Rm }", "Rm Rd!=11111 }"), 4, "value '11111' must be 4 binary digits"),
             (HEAD.replace("27:25", "32:25"), 2, "bad bit range '32:25'"),
             (HEAD.replace("27:25", "27:25,26"), 2, "bit given twice"),
             ("@decoder t16 dec_t16 undefined=undefined_t16\n@split t16 bits 16:12\n", 2, "bad bit range '16:12'"),
@@ -102,9 +107,9 @@ class Refusals(unittest.TestCase):
 
     def test_tables_of_the_catalogue(self):
         scattered = "a32 scattered cond cccc 0000 a0a0 a0a0 a0a0 a000 0000 0000 { a=A }\n"
-        self.assertRefused(HEAD + scattered, 3, "field A has 7 ranges; the catalogue holds 6")
+        self.assertRefused(HEAD + scattered, 4, "field A has 7 ranges; the catalogue holds 6")
         excluded = ADD.replace("Rm }", "Rm Rd!=0000 Rd!=0001 Rd!=0010 Rd!=0011 }")
-        self.assertRefused(HEAD + excluded, 3, "form add has 5 exclusions")
+        self.assertRefused(HEAD + excluded, 4, "form add has 5 exclusions")
 
 
 if __name__ == "__main__":

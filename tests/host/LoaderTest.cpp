@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ExternalAsm.h"
 #include "host/ElfImage.h"
 #include "oxle-host/Host.h"
 #include "oxle-host/Models.h"
@@ -128,24 +129,19 @@ TEST_F(Loader, RejectsWhatItCannotLoad) {
   EXPECT_FALSE(readElf("/nonexistent/program.elf", &img, &err));
 }
 
-bool haveBinutils() { return std::system("command -v arm-none-eabi-as >/dev/null && command -v arm-none-eabi-ld >/dev/null") == 0; }
-
 TEST_F(Loader, RealBigEndianProgramMatchesObjcopy) {
-  if (!haveBinutils()) GTEST_SKIP() << "arm-none-eabi binutils not installed";
-  namespace fs = std::filesystem;
-  fs::path dir = fs::temp_directory_path() / ("oxle-loader-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  std::ofstream(dir / "p.s") << ".text\n.global _start\n_start: mov r0, #1\n ldr r1, =0x11223344\n b .\n"
-                                ".data\nval: .word 0xCAFEBABE\n.byte 1, 2, 3\n"
-                                ".bss\nbuf: .space 64\n";
-  std::string d = dir.string();
-  std::string build = "cd " + d +
-                      " && arm-none-eabi-as -EB -o p.o p.s"
-                      " && arm-none-eabi-ld -EB -Ttext=0x8000 -Tdata=0x9000 -Tbss=0xA000 -o p.elf p.o"
-                      " && arm-none-eabi-ld -EB --be8 -Ttext=0x8000 -o be8.elf p.o"
-                      " && arm-none-eabi-objcopy -O binary -j .text p.elf text.bin"
-                      " && arm-none-eabi-objcopy -O binary -j .data p.elf data.bin";
-  ASSERT_EQ(std::system(build.c_str()), 0);
+  if (!extasm::haveGnu()) GTEST_SKIP() << "arm-none-eabi binutils not installed";
+  extasm::TempDir dir;
+  dir.write("p.s", ".text\n.global _start\n_start: mov r0, #1\n ldr r1, =0x11223344\n b .\n"
+                   ".data\nval: .word 0xCAFEBABE\n.byte 1, 2, 3\n"
+                   ".bss\nbuf: .space 64\n");
+  const std::string& d = dir.path();
+  extasm::shell("cd " + d +
+                " && arm-none-eabi-as -EB -o p.o p.s"
+                " && arm-none-eabi-ld -EB -Ttext=0x8000 -Tdata=0x9000 -Tbss=0xA000 -o p.elf p.o"
+                " && arm-none-eabi-ld -EB --be8 -Ttext=0x8000 -o be8.elf p.o"
+                " && arm-none-eabi-objcopy -O binary -j .text p.elf text.bin"
+                " && arm-none-eabi-objcopy -O binary -j .data p.elf data.bin");
 
   Image img;
   ASSERT_TRUE(readElf(d + "/p.elf", &img, &err)) << err;
@@ -167,7 +163,6 @@ TEST_F(Loader, RealBigEndianProgramMatchesObjcopy) {
 
   EXPECT_FALSE(readElf(d + "/be8.elf", &img, &err));
   EXPECT_NE(err.find("BE-8"), std::string::npos) << err;
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 #ifndef OXLE_TESTS_LDST_LDSTFIXTURE_H
 #define OXLE_TESTS_LDST_LDSTFIXTURE_H
 
-#include <unicorn/unicorn.h>
 #include <unistd.h>
 
 #include <array>
@@ -16,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ExternalAsm.h"
+#include "common/Unicorn.h"
 #include "loop/LoopFixture.h"
 
 namespace ldsttest {
@@ -37,17 +38,14 @@ struct Insn {
   unsigned size = 4;
 };
 
-inline bool haveLlvmMc() {
-  static const bool have = std::system("llvm-mc --version > /dev/null 2>&1") == 0;
-  return have;
-}
+inline bool haveLlvmMc() { return extasm::have("llvm-mc"); }
 
 // Assembles one instruction per line. A line "word 0x..." (A32, 32-bit Thumb with the
 // first halfword in bits 31:16) or "half 0x..." (16-bit Thumb) is taken as it stands.
 inline std::vector<Insn> assemble(const std::vector<std::string>& lines, bool thumb) {
   std::vector<Insn> out;
   std::string text;
-  std::vector<int> slot;  // index into out of each assembled line
+  std::vector<size_t> slot;  // index into out of each assembled line
   for (const std::string& l : lines) {
     if (l.rfind("word ", 0) == 0 || l.rfind("half ", 0) == 0) {
       const uint32_t v = static_cast<uint32_t>(std::stoul(l.substr(5), nullptr, 0));
@@ -57,121 +55,80 @@ inline std::vector<Insn> assemble(const std::vector<std::string>& lines, bool th
         out.push_back({thumb ? (v >> 16 | v << 16) : v, 4});
       continue;
     }
-    slot.push_back(static_cast<int>(out.size()));
+    slot.push_back(out.size());
     out.push_back({});
     text += l + "\n";
   }
   if (slot.empty()) return out;
-  char in[] = "/tmp/ldst-asm-XXXXXX";
-  const int fd = mkstemp(in);
-  if (fd < 0) throw std::runtime_error("mkstemp");
-  close(fd);
-  std::ofstream(in) << text;
-  const std::string cmd = std::string("llvm-mc -show-encoding -triple=") +
-                          (thumb ? "thumbv7r-none-eabi" : "armv7r-none-eabi") + " -mattr=+vfp3,+hwdiv-arm " + in +
-                          " 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  std::string result;
-  char buf[512];
-  while (p && fgets(buf, sizeof buf, p)) result += buf;
-  if (p) pclose(p);
-  std::remove(in);
-  std::istringstream is(result);
-  std::string line;
-  size_t k = 0;
-  while (std::getline(is, line)) {
-    const size_t at = line.find("encoding: [");
-    if (at == std::string::npos) continue;
-    std::vector<uint32_t> bytes;
-    std::istringstream bs(line.substr(at + 11));
-    std::string b;
-    while (std::getline(bs, b, ',')) bytes.push_back(static_cast<uint32_t>(std::stoul(b, nullptr, 16)));
-    if (k >= slot.size()) break;
-    Insn& insn = out[static_cast<size_t>(slot[k++])];
-    if (bytes.size() == 2) {
-      insn = {bytes[0] | bytes[1] << 8, 2};
-    } else if (bytes.size() == 4) {
-      insn = {bytes[0] | bytes[1] << 8 | bytes[2] << 16 | bytes[3] << 24, 4};
-    } else {
-      throw std::runtime_error("unexpected encoding: " + line);
-    }
+  const auto encoded = extasm::llvmEncode(text, thumb, "+vfp3,+hwdiv-arm");
+  if (encoded.size() != slot.size()) throw std::runtime_error("llvm-mc did not assemble:\n" + text);
+  for (size_t k = 0; k < slot.size(); ++k) {
+    const std::vector<uint8_t>& b = encoded[k];
+    if (b.size() == 2)
+      out[slot[k]] = {b[0] | b[1] << 8u, 2};
+    else if (b.size() == 4)
+      out[slot[k]] = {b[0] | b[1] << 8u | b[2] << 16u | static_cast<uint32_t>(b[3]) << 24, 4};
+    else
+      throw std::runtime_error("unexpected encoding in:\n" + text);
   }
-  if (k != slot.size()) throw std::runtime_error("llvm-mc:\n" + text + result);
   return out;
 }
 
 // ---- unicorn, big-endian (BE-32 code, big-endian data with CPSR.E = 1).
 
+// The code page as a BE-32 target holds it: the instructions, then zeros.
+inline std::vector<uint8_t> be32Code(const std::vector<Insn>& insns, bool thumb) {
+  std::vector<uint8_t> bytes;
+  auto half = [&](uint32_t h) {
+    bytes.push_back(static_cast<uint8_t>(h >> 8));
+    bytes.push_back(static_cast<uint8_t>(h));
+  };
+  for (const Insn& i : insns) {
+    if (i.size == 2) {
+      half(i.word);
+    } else if (thumb) {
+      half(i.word & 0xFFFF);
+      half(i.word >> 16);
+    } else {
+      half(i.word >> 16);
+      half(i.word & 0xFFFF);
+    }
+  }
+  bytes.resize(0x1000);
+  return bytes;
+}
+
 class Unicorn {
  public:
-  Unicorn() {
-    check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_ARM | UC_MODE_BIG_ENDIAN), &uc_), "open");
-    check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_R5F), "model");
-    check(uc_mem_map(uc_, CodeAt, 0x1000, UC_PROT_ALL), "map code");
-    check(uc_mem_map(uc_, DataAt, DataSize, UC_PROT_ALL), "map data");
+  Unicorn() : uc_(false, true) {
+    uc_.map(CodeAt, 0x1000);
+    uc_.map(DataAt, DataSize);
   }
-  ~Unicorn() { uc_close(uc_); }
-  Unicorn(const Unicorn&) = delete;
-  Unicorn& operator=(const Unicorn&) = delete;
 
-  // The code page holds zeros but for the instructions.
   void code(const std::vector<Insn>& insns) {
-    const std::vector<uint8_t> zeros(0x1000);
-    uc_mem_write(uc_, CodeAt, zeros.data(), zeros.size());
-    std::vector<uint8_t> bytes;
-    for (const Insn& i : insns) {
-      auto half = [&](uint32_t h) {
-        bytes.push_back(static_cast<uint8_t>(h >> 8));
-        bytes.push_back(static_cast<uint8_t>(h));
-      };
-      if (i.size == 2) {
-        half(i.word);
-      } else if (thumb_) {
-        half(i.word & 0xFFFF);
-        half(i.word >> 16);
-      } else {
-        for (int s = 24; s >= 0; s -= 8) bytes.push_back(static_cast<uint8_t>(i.word >> s));
-      }
-    }
-    uc_mem_write(uc_, CodeAt, bytes.data(), bytes.size());
-    uc_ctl_remove_cache(uc_, CodeAt, CodeAt + 0x1000);
+    const std::vector<uint8_t> bytes = be32Code(insns, thumb_);
+    uc_.write(CodeAt, bytes.data(), bytes.size());
+    uc_.forgetCode(CodeAt, bytes.size());
   }
-  void data(const std::vector<uint8_t>& bytes) { uc_mem_write(uc_, DataAt, bytes.data(), bytes.size()); }
+  void data(const std::vector<uint8_t>& bytes) { uc_.write(DataAt, bytes.data(), bytes.size()); }
   std::vector<uint8_t> data() {
     std::vector<uint8_t> bytes(DataSize);
-    uc_mem_read(uc_, DataAt, bytes.data(), bytes.size());
+    uc_.read(DataAt, bytes.data(), bytes.size());
     return bytes;
   }
   // cpsr with CPSR.E set; r0 to r14 of that mode.
   void state(uint32_t cpsr, const std::array<uint32_t, 15>& r) {
     thumb_ = cpsr & CpsrT;
-    write(UC_ARM_REG_CPSR, cpsr | CpsrE);
-    for (int i = 0; i < 15; ++i) write(id(i), r[static_cast<size_t>(i)]);
+    uc_.set(UC_ARM_REG_CPSR, cpsr | CpsrE);
+    for (int i = 0; i < 15; ++i) uc_.set(oracle::Unicorn::gpr(i), r[static_cast<size_t>(i)]);
   }
   // Runs n instructions from CodeAt; false when unicorn stops with an error.
-  bool run(size_t n) {
-    return uc_emu_start(uc_, CodeAt | (thumb_ ? 1 : 0), 0xFFFFFFFE, 0, n) == UC_ERR_OK;
-  }
-  uint32_t reg(int r) {
-    uint32_t v = 0;
-    uc_reg_read(uc_, id(r), &v);
-    return v;
-  }
-  uint32_t cpsr() {
-    uint32_t v = 0;
-    uc_reg_read(uc_, UC_ARM_REG_CPSR, &v);
-    return v;
-  }
+  bool run(size_t n) { return uc_.run(CodeAt | (thumb_ ? 1 : 0), 0xFFFFFFFE, n) == UC_ERR_OK; }
+  uint32_t reg(int r) { return uc_.get(oracle::Unicorn::gpr(r)); }
+  uint32_t cpsr() { return uc_.get(UC_ARM_REG_CPSR); }
 
  private:
-  static void check(uc_err e, const char* what) {
-    if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn ") + what + ": " + uc_strerror(e));
-  }
-  void write(int reg, uint32_t v) { uc_reg_write(uc_, reg, &v); }
-  static int id(int r) {
-    return r == 13 ? UC_ARM_REG_SP : r == 14 ? UC_ARM_REG_LR : r == 15 ? UC_ARM_REG_PC : UC_ARM_REG_R0 + r;
-  }
-  uc_engine* uc_ = nullptr;
+  oracle::Unicorn uc_;
   bool thumb_ = false;
 };
 

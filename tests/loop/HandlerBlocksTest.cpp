@@ -1,6 +1,10 @@
 // The generated handler blocks: the not-implemented forms stop with their own
 // messages, and the Thumb undefined-instruction handler enters the exception
 // without advancing the IT state.
+#include <cstdio>
+#include <string_view>
+
+#include "ARMv7-R/isa/Catalogue.h"
 #include "LoopFixture.h"
 
 namespace looptest {
@@ -39,6 +43,42 @@ TEST_F(HandlerBlocks, NotImplementedThumbForms) {
     poke16(0x8000, c.first);
     poke16(0x8002, c.second);
     EXPECT_EQ(fatalOfOne(), c.text);
+  }
+}
+
+// Every form the description marks not implemented stops with its fixed message, or with
+// the handler's name and the word; an A32 one only once its condition passes.
+TEST_F(HandlerBlocks, EveryNotImplementedFormStopsWithItsMessage) {
+  namespace cat = oxle::arm::isa::catalogue;
+  for (const cat::Form& f : cat::kForms) {
+    if (!f.notImplemented) continue;
+    SCOPED_TRACE(f.source);
+    const std::string_view isa = f.isa;
+    const bool cond = std::string_view(f.cond) == "cond";
+    const uint32_t w = f.value | (cond ? 0xE0000000u : 0u);
+    ASSERT_EQ(isa == "a32" ? emu__decodeInstr_a32Isa(w) : emu__decodeInstr_thumbIsa(w), f.id) << std::hex << w;
+    cpu->GPRs[15] = 0x8000;
+    if (isa == "a32") {
+      emu__arm_setCpsr(cpu, 0x1D3);
+      mem.poke32(0x8000, w);
+    } else {
+      emu__arm_setCpsr(cpu, 0x1D3 | 0x20);
+      poke16(0x8000, static_cast<uint16_t>(w));
+      poke16(0x8002, static_cast<uint16_t>(w >> 16));
+    }
+    char expected[128];
+    if (f.notImplementedText)
+      std::snprintf(expected, sizeof expected, f.notImplementedText, 0x8000u);
+    else
+      std::snprintf(expected, sizeof expected, "instr__%s not implemented (%x)", f.name, w);
+    EXPECT_EQ(fatalOfOne(), expected);
+    if (cond) {
+      emu__arm_setCpsr(cpu, 0x1D3);  // Z clear: EQ fails
+      cpu->GPRs[15] = 0x8000;
+      mem.poke32(0x8000, w & 0x0FFFFFFFu);
+      EXPECT_EQ(fatalOfOne(), "");
+      EXPECT_EQ(cpu->GPRs[15], 0x8004u);
+    }
   }
 }
 

@@ -173,3 +173,4 @@ add_custom_target(test-programs ALL DEPENDS ${PROG_ELVES})
 # The independent check of the expected outputs.
 add_executable(oxle-uc-run ${PROG_SRC}/ucrun.cpp)
 target_link_libraries(oxle-uc-run PRIVATE oxle-host unicorn)
+target_include_directories(oxle-uc-run PRIVATE ${PROG_SRC}/..)

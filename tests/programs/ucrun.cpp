@@ -9,14 +9,14 @@
 //
 // --stats prints the number of instructions executed on stderr; --fast runs without
 // the per-instruction hook (no --irq, no --steps), as the speed benchmark times it.
-#include <unicorn/unicorn.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
+#include "common/Unicorn.h"
 #include "oxle-host/Models.h"
 
 namespace {
@@ -24,7 +24,6 @@ namespace {
 constexpr uint64_t RamSize = 0x00200000;
 
 struct Machine {
-  uc_engine* uc = nullptr;
   std::string console;
   bool exited = false;
   uint32_t exitValue = 0;
@@ -47,23 +46,15 @@ void deviceWrite(uc_engine* uc, uint64_t offset, unsigned, uint64_t value, void*
   }
 }
 
-uint32_t reg(uc_engine* uc, int id) {
-  uint32_t v = 0;
-  uc_reg_read(uc, id, &v);
-  return v;
-}
-
-void setReg(uc_engine* uc, int id, uint32_t v) { uc_reg_write(uc, id, &v); }
-
 // IRQ entry as the architecture takes it with SCTLR.V = 0, TE = 0, EE = 1, before the
 // instruction at nextPc.
-void enterIrq(uc_engine* uc, uint32_t nextPc) {
-  const uint32_t cpsr = reg(uc, UC_ARM_REG_CPSR);
+void enterIrq(oracle::Unicorn& uc, uint32_t nextPc) {
+  const uint32_t cpsr = uc.get(UC_ARM_REG_CPSR);
   const uint32_t entered = (cpsr & 0xF80F0000u & ~0x06000000u) | 0x200 | 0x180 | (cpsr & 0x40) | 0x12;
-  setReg(uc, UC_ARM_REG_CPSR, entered);
-  setReg(uc, UC_ARM_REG_SPSR, cpsr);
-  setReg(uc, UC_ARM_REG_LR, nextPc + 4);
-  setReg(uc, UC_ARM_REG_PC, 0x18);
+  uc.set(UC_ARM_REG_CPSR, entered);
+  uc.set(UC_ARM_REG_SPSR, cpsr);
+  uc.set(UC_ARM_REG_LR, nextPc + 4);
+  uc.set(UC_ARM_REG_PC, 0x18);
 }
 
 // Stops the run before the instruction at which the IRQ is due; main() enters it.
@@ -115,42 +106,46 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "oxle-uc-run: %s\n", err.c_str());
     return 2;
   }
-  if (uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_ARM | UC_MODE_BIG_ENDIAN), &m.uc) != UC_ERR_OK ||
-      uc_ctl_set_cpu_model(m.uc, UC_CPU_ARM_CORTEX_R5F) != UC_ERR_OK ||
-      uc_mem_map(m.uc, 0, RamSize, UC_PROT_ALL) != UC_ERR_OK ||
-      uc_mmio_map(m.uc, oxle::host::DevicePage, 0x1000, deviceRead, &m, deviceWrite, &m) != UC_ERR_OK) {
-    std::fprintf(stderr, "oxle-uc-run: unicorn setup failed\n");
+  try {
+    oracle::Unicorn uc(false, true);
+    uc.map(0, RamSize);
+    oracle::Unicorn::check(
+        uc_mmio_map(uc.engine(), oxle::host::DevicePage, 0x1000, deviceRead, &m, deviceWrite, &m), "device page");
+    for (auto& seg : image.segments) {
+      if (seg.addr + seg.memSize > RamSize) {
+        std::fprintf(stderr, "oxle-uc-run: segment at 0x%llx outside RAM\n",
+                     static_cast<unsigned long long>(seg.addr));
+        return 2;
+      }
+      uc.write(seg.addr, seg.bytes.data(), seg.bytes.size());
+    }
+    uc_hook hook;
+    if (!fast)
+      oracle::Unicorn::check(
+          uc_hook_add(uc.engine(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCode), &m, 1, 0), "code hook");
+    // Supervisor mode, IRQ and FIQ masked, big-endian data; CPACR grants cp10 and cp11
+    // as the processor's reset value does.
+    uc.set(UC_ARM_REG_C1_C0_2, 0x00F00000);
+    uc.set(UC_ARM_REG_CPSR, 0x1D3 | 0x200 | ((image.entry & 1) ? 0x20 : 0));
+    uint64_t pc = image.entry;
+    uc_err e;
+    for (;;) {
+      e = uc.run(pc, 0xFFFFFFFF, fast ? 0 : limit > m.steps ? limit - m.steps : 1);
+      if (!m.irqDue || m.exited || e != UC_ERR_OK) break;
+      m.irqDue = false;
+      if (!(uc.get(UC_ARM_REG_CPSR) & 0x80)) enterIrq(uc, uc.get(UC_ARM_REG_PC));
+      pc = uc.get(UC_ARM_REG_PC) | (uc.get(UC_ARM_REG_CPSR) & 0x20 ? 1 : 0);
+    }
+    std::fwrite(m.console.data(), 1, m.console.size(), stdout);
+    if (stats) std::fprintf(stderr, "stats: %llu steps\n", static_cast<unsigned long long>(m.steps));
+    if (!m.exited) {
+      std::fprintf(stderr, "oxle-uc-run: stopped without exit (%s) at pc 0x%.8x after %llu instructions\n",
+                   uc_strerror(e), uc.get(UC_ARM_REG_PC), static_cast<unsigned long long>(m.steps));
+      return 1;
+    }
+  } catch (const std::runtime_error& x) {
+    std::fprintf(stderr, "oxle-uc-run: %s\n", x.what());
     return 2;
   }
-  for (auto& seg : image.segments) {
-    if (seg.addr + seg.memSize > RamSize) {
-      std::fprintf(stderr, "oxle-uc-run: segment at 0x%llx outside RAM\n", static_cast<unsigned long long>(seg.addr));
-      return 2;
-    }
-    uc_mem_write(m.uc, seg.addr, seg.bytes.data(), seg.bytes.size());
-  }
-  uc_hook hook;
-  if (!fast) uc_hook_add(m.uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCode), &m, 1, 0);
-  // Supervisor mode, IRQ and FIQ masked, big-endian data; CPACR grants cp10 and cp11
-  // as the processor's reset value does.
-  setReg(m.uc, UC_ARM_REG_C1_C0_2, 0x00F00000);
-  setReg(m.uc, UC_ARM_REG_CPSR, 0x1D3 | 0x200 | ((image.entry & 1) ? 0x20 : 0));
-  uint64_t pc = image.entry;
-  uc_err e;
-  for (;;) {
-    e = uc_emu_start(m.uc, pc, 0xFFFFFFFF, 0, fast ? 0 : limit > m.steps ? limit - m.steps : 1);
-    if (!m.irqDue || m.exited || e != UC_ERR_OK) break;
-    m.irqDue = false;
-    if (!(reg(m.uc, UC_ARM_REG_CPSR) & 0x80)) enterIrq(m.uc, reg(m.uc, UC_ARM_REG_PC));
-    pc = reg(m.uc, UC_ARM_REG_PC) | (reg(m.uc, UC_ARM_REG_CPSR) & 0x20 ? 1 : 0);
-  }
-  std::fwrite(m.console.data(), 1, m.console.size(), stdout);
-  if (stats) std::fprintf(stderr, "stats: %llu steps\n", static_cast<unsigned long long>(m.steps));
-  if (!m.exited) {
-    std::fprintf(stderr, "oxle-uc-run: stopped without exit (%s) at pc 0x%.8x after %llu instructions\n",
-                 uc_strerror(e), reg(m.uc, UC_ARM_REG_PC), static_cast<unsigned long long>(m.steps));
-    return 1;
-  }
-  uc_close(m.uc);
   return static_cast<int>(m.exitValue & 0xFF);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dp/DpSupport.h"
-#include "fpu/arm_model.h"
+#include "fpu/ArmModel.h"
 
 namespace vfparithtest {
 namespace {

@@ -14,68 +14,33 @@ constexpr uint32_t Stack = DataAt + 0x1000;
 // unicorn with the FPU on: CPACR cp10/cp11 full access and FPEXC.EN.
 class FpOracle {
  public:
-  FpOracle() {
-    check(uc_open(UC_ARCH_ARM, static_cast<uc_mode>(UC_MODE_ARM | UC_MODE_BIG_ENDIAN), &uc_), "open");
-    check(uc_ctl_set_cpu_model(uc_, UC_CPU_ARM_CORTEX_R5F), "model");
-    check(uc_mem_map(uc_, CodeAt, 0x1000, UC_PROT_ALL), "map code");
-    check(uc_mem_map(uc_, DataAt, DataSize, UC_PROT_ALL), "map data");
-    write(UC_ARM_REG_C1_C0_2, 0x00F00000);
-    write(UC_ARM_REG_FPEXC, FpexcEn);
+  FpOracle() : uc_(false, true) {
+    uc_.map(CodeAt, 0x1000);
+    uc_.map(DataAt, DataSize);
+    uc_.enableFp();
   }
-  ~FpOracle() { uc_close(uc_); }
-  FpOracle(const FpOracle&) = delete;
-  FpOracle& operator=(const FpOracle&) = delete;
 
   void code(const std::vector<Insn>& insns, bool thumb) {
     thumb_ = thumb;
-    std::vector<uint8_t> bytes(0x1000);
-    size_t at = 0;
-    auto half = [&](uint32_t h) {
-      bytes[at++] = static_cast<uint8_t>(h >> 8);
-      bytes[at++] = static_cast<uint8_t>(h);
-    };
-    for (const Insn& i : insns) {
-      if (i.size == 2) {
-        half(i.word);
-      } else if (thumb) {
-        half(i.word & 0xFFFF);
-        half(i.word >> 16);
-      } else {
-        half(i.word >> 16);
-        half(i.word & 0xFFFF);
-      }
-    }
-    uc_mem_write(uc_, CodeAt, bytes.data(), bytes.size());
-    uc_ctl_remove_cache(uc_, CodeAt, CodeAt + 0x1000);
+    const std::vector<uint8_t> bytes = be32Code(insns, thumb);
+    uc_.write(CodeAt, bytes.data(), bytes.size());
+    uc_.forgetCode(CodeAt, bytes.size());
   }
-  void data(const std::vector<uint8_t>& bytes) { uc_mem_write(uc_, DataAt, bytes.data(), bytes.size()); }
+  void data(const std::vector<uint8_t>& bytes) { uc_.write(DataAt, bytes.data(), bytes.size()); }
   std::vector<uint8_t> data() {
     std::vector<uint8_t> bytes(DataSize);
-    uc_mem_read(uc_, DataAt, bytes.data(), bytes.size());
+    uc_.read(DataAt, bytes.data(), bytes.size());
     return bytes;
   }
-  bool run(size_t n) { return uc_emu_start(uc_, CodeAt | (thumb_ ? 1 : 0), 0xFFFFFFFE, 0, n) == UC_ERR_OK; }
-  void write(int reg, uint32_t v) { uc_reg_write(uc_, reg, &v); }
-  uint32_t read(int reg) {
-    uint32_t v = 0;
-    uc_reg_read(uc_, reg, &v);
-    return v;
-  }
-  void setD(int n, uint64_t v) { uc_reg_write(uc_, UC_ARM_REG_D0 + n, &v); }
-  uint64_t getD(int n) {
-    uint64_t v = 0;
-    uc_reg_read(uc_, UC_ARM_REG_D0 + n, &v);
-    return v;
-  }
-  static int gpr(int r) {
-    return r == 13 ? UC_ARM_REG_SP : r == 14 ? UC_ARM_REG_LR : r == 15 ? UC_ARM_REG_PC : UC_ARM_REG_R0 + r;
-  }
+  bool run(size_t n) { return uc_.run(CodeAt | (thumb_ ? 1 : 0), 0xFFFFFFFE, n) == UC_ERR_OK; }
+  void write(int reg, uint32_t v) { uc_.set(reg, v); }
+  uint32_t read(int reg) { return uc_.get(reg); }
+  void setD(int n, uint64_t v) { uc_.set64(UC_ARM_REG_D0 + n, v); }
+  uint64_t getD(int n) { return uc_.get64(UC_ARM_REG_D0 + n); }
+  static int gpr(int r) { return oracle::Unicorn::gpr(r); }
 
  private:
-  static void check(uc_err e, const char* what) {
-    if (e != UC_ERR_OK) throw std::runtime_error(std::string("unicorn ") + what + ": " + uc_strerror(e));
-  }
-  uc_engine* uc_ = nullptr;
+  oracle::Unicorn uc_;
   bool thumb_ = false;
 };
 

@@ -119,6 +119,13 @@ constexpr bool isThumb32(uint32_t first) {
   static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
   oxle_logFatal(cpu, text);
 
+// A conditional A32 form: reports once its condition passes, else is skipped.
+#define OXLE_NOT_IMPLEMENTED_COND(form, ...)                                         \
+  H_##form:                                                                          \
+  static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
+  if (emu__arm_testCond(cpu, instr >> 28)) oxle_logFatal(cpu, __VA_ARGS__);          \
+  goto next_a32;
+
 #define OXLE_UNDEFINED(form)                                                     \
   H_##form:                                                                      \
   static_assert(!hasBody<emu_H_##form>, "instr__" #form " is the decoder's own"); \

@@ -1,6 +1,6 @@
 // VFP data movement: VLDR, VSTR, VLDM, VSTM, VPUSH and VPOP, VMOV between core
-// and floating-point registers, VMRS and VMSR, and the A32 VFP forms that stop
-// as not implemented.
+// and floating-point registers, VMRS and VMSR. The A32 VFP forms that stop as not
+// implemented are marked so in the description and have no handler here.
 //
 // Sn is word n of FPRegs, Dn words 2n (low) and 2n + 1 (high). In memory a
 // double register keeps its high word at the lower address. Words move through
@@ -331,27 +331,6 @@ OXLE_VFPX_A32(vmrs_a1, vfpx::vmrs<false>(L, OXLE_VFPX_F(vmrs_a1, reg), OXLE_VFPX
 OXLE_VFPX_T32(vmrs_t1, vfpx::vmrs<true>(L, OXLE_VFPX_F(vmrs_t1, reg), OXLE_VFPX_F(vmrs_t1, Rt)))
 OXLE_VFPX_A32(vmsr_a1, vfpx::vmsr<false>(L, OXLE_VFPX_F(vmsr_a1, reg), OXLE_VFPX_F(vmsr_a1, Rt)))
 OXLE_VFPX_T32(vmsr_t1, vfpx::vmsr<true>(L, OXLE_VFPX_F(vmsr_t1, reg), OXLE_VFPX_F(vmsr_t1, Rt)))
-
-// ---- A32 forms that are not implemented: fatal once the condition passes.
-
-#define OXLE_VFPX_NOT_IMPLEMENTED(form, ...)                                 \
-  OXLE_HANDLER(form) {                                                      \
-    if (emu__arm_testCond(L.cpu, OXLE_VFPX_F(form, cond))) oxle_logFatal(L.cpu, __VA_ARGS__); \
-    return Exit::Next;                                                      \
-  }
-
-OXLE_VFPX_NOT_IMPLEMENTED(vldr_a1, "vldr (arm) not implemented")
-OXLE_VFPX_NOT_IMPLEMENTED(vldr_a2, "vldr (arm) not implemented")
-OXLE_VFPX_NOT_IMPLEMENTED(vldr_u_a1, "vldr (arm) not implemented")
-OXLE_VFPX_NOT_IMPLEMENTED(vldr_u_a2, "vldr (arm) not implemented")
-OXLE_VFPX_NOT_IMPLEMENTED(vstr_a1, "vstr (arm) not implemented")
-OXLE_VFPX_NOT_IMPLEMENTED(vstr_a2, "vstr (arm) not implemented")
-OXLE_VFPX_NOT_IMPLEMENTED(vmov_imm_a1, "vmovimm (arm) not implemented")
-OXLE_VFPX_NOT_IMPLEMENTED(vmov_imm_a2, "vmovimm (arm) not implemented")
-OXLE_VFPX_NOT_IMPLEMENTED(VMovARMCoreScalar, "vmovarmcorescalar @%x not implemented", L.pc)
-OXLE_VFPX_NOT_IMPLEMENTED(VMovARMCoreSinglePrec, "vmovearmcoresingleprec @%x not implemented", L.pc)
-OXLE_VFPX_NOT_IMPLEMENTED(VMovARMCoreTwoSinglePrec, "vmovearmcoretwosingleprec @%x not implemented", L.pc)
-OXLE_VFPX_NOT_IMPLEMENTED(VMovScalarARMCore, "vmovscalararmcore (arm) not implemented")
 
 }  // namespace oxle::arm::loop
 

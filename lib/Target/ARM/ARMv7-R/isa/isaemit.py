@@ -285,7 +285,11 @@ def gen_catalogue(desc, outdir):
            "  uint32_t ignored;    // fixed bits the decoder does not test",
            "  uint32_t fieldBits;  // operand-field bits",
            "  int nexcl;", f"  Exclusion excl[{MAX_EXCLUSIONS}];  // words matching one of these belong to another form or none",
-           "  int nfields;", "  const Field* fields;", "  bool notImplemented;", "  const char* source;", "};", ""]
+           "  int nfields;", "  const Field* fields;",
+           "  const char* family;",
+           "  bool notImplemented;",
+           "  const char* notImplementedText;  // its fixed message; nullptr: \"instr__<form> not implemented (<word>)\"",
+           "  const char* source;", "};", ""]
     for f in desc.forms:
         if not f.fields:
             continue
@@ -303,9 +307,10 @@ def gen_catalogue(desc, outdir):
     for f in desc.forms:
         ex = ", ".join("{0x%08Xu, 0x%08Xu}" % e for e in f.exclusions)
         flds = f"kFields_{f.name}" if f.fields else "nullptr"
+        text = f'"{f.notimpl_text}"' if f.notimpl_text is not None else "nullptr"
         out.append(f'    {{"{f.name}", emu_H_{f.name}, "{f.isa}", "{f.kind}", 0x{f.mask:08X}u, 0x{f.value:08X}u, '
                    f"0x{f.encoding:08X}u, 0x{f.ignored:08X}u, 0x{f.fieldbits:08X}u, {len(f.exclusions)}, {{{ex}}}, "
-                   f'{len(f.fields)}, {flds}, {str("notimpl" in f.flags).lower()}, "{f.source}"}},')
+                   f'{len(f.fields)}, {flds}, "{f.family}", {str("notimpl" in f.flags).lower()}, {text}, "{f.source}"}},')
     out.append("};")
     out.append("")
     out.append("}  // namespace oxle::arm::isa::catalogue")

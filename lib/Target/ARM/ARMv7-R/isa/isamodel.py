@@ -19,6 +19,8 @@ ISA_WIDTH = {"a32": 32, "t16": 16, "t32": 32}
 KINDS = ("cond", "uncond", "al", "-")
 FLAGS = ("notimpl", "noextract")
 FULL = 0xFFFFFFFF
+# A token: a run of characters and texts in quotes, or a brace.
+TOKEN = re.compile(r'(?:[^\s"{}]|"[^"]*")+|[{}]')
 
 
 # ---------------------------------------------------------------- cube sets
@@ -127,6 +129,8 @@ class Form:
         self.fields = []
         self.exclusions = []   # cubes of words the form does not take
         self.flags = set()
+        self.family = None
+        self.notimpl_text = None  # the fixed message of a not-implemented form
         self.pattern = ""
         self.index = -1
 
@@ -328,6 +332,14 @@ def parse_form(desc, tokens, where):
         if a in FLAGS:
             f.flags.add(a)
             continue
+        m = re.fullmatch(r'notimpl="([^"]*)"', a)
+        if m:
+            text = m.group(1)
+            if re.search(r"[\\]|%(?!x)", text) or text.count("%x") > 1:
+                fail(where, f"a message holds no backslash and no % but one %x (the instruction's address)")
+            f.flags.add("notimpl")
+            f.notimpl_text = text
+            continue
         m = re.fullmatch(r"([A-Za-z0-9_:]+)!=(\S+)", a)
         if m:
             excl_texts.append((m.group(1), m.group(2)))
@@ -458,13 +470,20 @@ def parse_file(desc, path):
     except OSError as e:
         raise IsaError(f"{path}: error: {e.strerror}")
     name = os.path.basename(path)
+    family = None
     for n, raw in enumerate(lines, 1):
         where = f"{path}:{n}"
         line = raw.split("#", 1)[0].strip()
         if not line:
             continue
-        tokens = line.replace("{", " { ").replace("}", " } ").split()
-        if tokens[0] == "@decoder":
+        if line.count('"') % 2:
+            fail(where, "a text in quotes does not end")
+        tokens = TOKEN.findall(line)
+        if tokens[0] == "@family":
+            if len(tokens) != 2 or not re.fullmatch(r"[a-z][a-z-]*", tokens[1]):
+                fail(where, "write: @family <name> (lower case and '-')")
+            family = tokens[1]
+        elif tokens[0] == "@decoder":
             if len(tokens) != 4 or not tokens[3].startswith("undefined="):
                 fail(where, "write: @decoder <isa> <function> undefined=<handler name>")
             isa = tokens[1]
@@ -484,6 +503,9 @@ def parse_file(desc, path):
             desc.tables.append(table)
         elif tokens[0] in ISA_WIDTH:
             f = parse_form(desc, tokens, where)
+            if family is None:
+                fail(where, f"form {f.name} before any @family line")
+            f.family = family
             f.where = where
             f.line = n
             f.file = name

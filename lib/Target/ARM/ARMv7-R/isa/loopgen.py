@@ -12,8 +12,9 @@ isagen's output:
                   before it calls a decoder
 
 A block is a macro that instructions.cpp defines: OXLE_FORM_A32, OXLE_FORM_T16
-and OXLE_FORM_T32 run the form's body, OXLE_NOT_IMPLEMENTED and
-OXLE_NOT_IMPLEMENTED_TEXT stop with the not-implemented message, OXLE_UNDEFINED
+and OXLE_FORM_T32 run the form's body; OXLE_NOT_IMPLEMENTED and
+OXLE_NOT_IMPLEMENTED_TEXT stop with the not-implemented message, and
+OXLE_NOT_IMPLEMENTED_COND does so when the condition passes; OXLE_UNDEFINED
 enters the undefined-instruction trap.
 """
 
@@ -26,36 +27,18 @@ from isaemit import handler_list, write  # noqa: E402
 from isamodel import Description, IsaError, fail, parse_file  # noqa: E402
 from isatable import gen_tables, table_function  # noqa: E402
 
-# Forms that only report that they are not implemented, whether or not the
-# description flags them; two of them log a fixed text.
-NOT_IMPLEMENTED = {
-    # 16-bit Thumb
-    "cps_t1", "setend16", "sev16", "wfe16", "yield16", "bkpt16",
-    # 32-bit Thumb: loads and stores
-    "ldrb_lit_32_thumb", "ldrb_lit_u32_thumb", "ldrh_lit_32_thumb", "ldrh_u_lit_32_thumb", "ldrsb_lit_t1",
-    "ldrsb_lit_u_t1", "ldrshlit_32_thumb", "ldrshulit_32_thumb", "ldrd_lit_p_t1", "ldrd_lit_pu_t1",
-    "ldrd_lit_puw_t1", "ldrd_lit_pw_t1", "ldrd_lit_uw_t1", "ldrd_lit_w_t1", "ldrsbreg32_thumb",
-    "ldrshreg_32_thumb", "ldrt_32_thumb", "ldrbt32_thumb", "ldrht_32_thumb", "ldrsbt_32_thumb",
-    "ldrsht_32_thumb", "strt_imm_t4_pu", "strbt_thumb", "strht", "pldlit32_thumb", "pldlitu32_thumb",
-    # exclusive
-    "ldrex_thumb", "ldrexb_thumb", "ldrexh_thumb", "ldrexd_thumb", "strex_thumb", "strexb_thumb",
-    "strexh_thumb", "strexd_thumb",
-    # status and system
-    "mrsapp32_thumb", "mrssys32_thumb", "mrsbanked32_thumb", "msrregapp32_thumb", "msrregsys32_0_thumb",
-    "msrregsys32_1_thumb", "msrregsys32_2_thumb", "msrregsys32_3_thumb", "msrbanked32_thumb", "rfe_t1",
-    "rfe_t2", "subs_pc_lr_t1", "cps_t2",
-    # data processing
-    "mov32_thumb", "rev_thumb", "rev16_thumb", "revsh_thumb",
-    # floating point
-    "vfma_f32_thumb", "vfms_f32_thumb", "vfnma_f32_thumb", "vfnms_f32_thumb",
-}
-
-FIXED_TEXT = {
-    "bkpt16": "bkpt16 not implemented",
-    "cps_t2": "cps_t2 not implemented",
-}
-
 BLOCK_MACRO = {"a32": "OXLE_FORM_A32", "t16": "OXLE_FORM_T16", "t32": "OXLE_FORM_T32"}
+
+
+def not_implemented(f):
+    """The block of a form that only reports that it is not implemented."""
+    if f.kind == "cond":
+        text = f.notimpl_text if f.notimpl_text is not None else f"instr__{f.name} not implemented (%x)"
+        arg = ", instr" if f.notimpl_text is None else ", L.pc" if "%x" in text else ""
+        return f'OXLE_NOT_IMPLEMENTED_COND({f.name}, "{text}"{arg})'
+    if f.notimpl_text is not None:
+        return f'OXLE_NOT_IMPLEMENTED_TEXT({f.name}, "{f.notimpl_text}")'
+    return f"OXLE_NOT_IMPLEMENTED({f.name})"
 
 
 def generate(desc, outdir):
@@ -102,10 +85,8 @@ def generate(desc, outdir):
             blocks.append(f"OXLE_UNDEFINED({n})  // {desc.source(n)}")
             continue
         f = forms[n]
-        if n in FIXED_TEXT:
-            blocks.append(f'OXLE_NOT_IMPLEMENTED_TEXT({n}, "{FIXED_TEXT[n]}")  // {f.source}')
-        elif n in NOT_IMPLEMENTED or "notimpl" in f.flags:
-            blocks.append(f"OXLE_NOT_IMPLEMENTED({n})  // {f.source}")
+        if "notimpl" in f.flags:
+            blocks.append(f"{not_implemented(f)}  // {f.source}")
         else:
             blocks.append(f"{BLOCK_MACRO[f.isa]}({n})  // {f.source}")
     write(os.path.join(outdir, "LoopBlocks.inc"), "\n".join(blocks))

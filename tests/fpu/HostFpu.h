@@ -2,8 +2,8 @@
 // (rounding mode set, all exceptions masked, no FTZ/DAZ) and reports the raised flags in
 // the provider's bit order. SSE detects tininess after rounding and has its own NaN rules;
 // callers account for both.
-#ifndef OXLE_TESTS_FPU_HOST_FPU_H
-#define OXLE_TESTS_FPU_HOST_FPU_H
+#ifndef OXLE_TESTS_FPU_HOSTFPU_H
+#define OXLE_TESTS_FPU_HOSTFPU_H
 
 #include <bit>
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include "Fpu/fixed_point.h"
 #include "Fpu/softfloat.h"
-#include "fpu/formats.h"
+#include "fpu/Formats.h"
 
 using namespace fputest;
 

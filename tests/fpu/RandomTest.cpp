@@ -5,7 +5,7 @@
 // - underflow: tininess before rounding, which holds exactly when the result rounded
 //   toward zero lies below the smallest normal value;
 // - integer conversions out of range or from a NaN: saturation, invalid only.
-#include "fpu/random.h"
+#include "fpu/Random.h"
 
 #include <gtest/gtest.h>
 

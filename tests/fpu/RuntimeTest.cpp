@@ -8,8 +8,8 @@
 #include <climits>
 #include <string>
 
-#include "fpu/arm_model.h"
-#include "fpu/random.h"
+#include "fpu/ArmModel.h"
+#include "fpu/Random.h"
 #include "runtime/RuntimeFixture.h"
 
 using namespace fputest;

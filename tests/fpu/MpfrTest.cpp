@@ -34,7 +34,7 @@
 
 #include "Fpu/fixed_point.h"
 #include "Fpu/softfloat.h"
-#include "fpu/random.h"
+#include "fpu/Random.h"
 
 using namespace fputest;
 

@@ -14,8 +14,8 @@
 #include <type_traits>
 #include <utility>
 
-#include "fpu/formats.h"
-#include "fpu/host_fpu.h"
+#include "fpu/Formats.h"
+#include "fpu/HostFpu.h"
 
 namespace fputest {
 

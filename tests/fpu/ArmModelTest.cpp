@@ -9,8 +9,8 @@
 
 #include "Fpu/fixed_point.h"
 #include "Fpu/softfloat.h"
-#include "fpu/arm_model.h"
-#include "fpu/random.h"
+#include "fpu/ArmModel.h"
+#include "fpu/Random.h"
 
 using namespace fputest;
 

@@ -1,12 +1,12 @@
 // Randomised comparison of the provider's conversions and comparisons with the host's SSE
-// unit (see random_test.cpp for the rules the expectations add).
+// unit (see RandomTest.cpp for the rules the expectations add).
 #include <gtest/gtest.h>
 
 #include <sstream>
 
 #include "Fpu/fixed_point.h"
 #include "Fpu/softfloat.h"
-#include "fpu/random.h"
+#include "fpu/Random.h"
 
 using namespace fputest;
 
