@@ -15,32 +15,29 @@
 #include "ARMv7-R/isa/Catalogue.h"
 #include "ARMv7-R/isa/Handlers.h"
 #include "Target/ARM/ARMv7-R/ARMAssembler.h"
+#include "common/ExternalAsm.h"
 
 namespace {
 
 namespace cat = oxle::arm::isa::catalogue;
 
-bool haveGnuAs() { return std::system("arm-none-eabi-as --version > /dev/null 2>&1") == 0; }
+bool haveGnuAs() { return extasm::have("arm-none-eabi-as") && extasm::have("arm-none-eabi-objcopy"); }
 
 // Assembles the lines with the GNU assembler; the words in order (the object is little-endian).
 std::vector<uint32_t> gnuAssemble(const std::vector<std::string>& lines, const std::string& target) {
-  std::string base = ::testing::TempDir() + "oxle-asm-" + std::to_string(getpid());
-  std::string src = base + ".s", obj = base + ".o", bin = base + ".bin";
-  {
-    std::ofstream f(src);
-    for (const std::string& l : lines) f << l << "\n";
-  }
-  std::string cmd = "arm-none-eabi-as " + target + " -o " + obj + " " + src +
-                    " 2>/dev/null && arm-none-eabi-objcopy -O binary -j .text " + obj + " " + bin;
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  extasm::TempDir dir;
+  std::string text;
+  for (const std::string& l : lines) text += l + "\n";
+  const std::string src = dir.write("s.s", text), obj = dir.file("s.o");
+  extasm::shell("arm-none-eabi-as " + target + " -o " + obj + " " + src +
+                " && arm-none-eabi-objcopy -O binary -j .text " + obj + " " + dir.file("s.bin"));
+  const std::string bytes = dir.read("s.bin");
   std::vector<uint32_t> words;
-  std::ifstream in(bin, std::ios::binary);
-  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (size_t i = 0; i + 3 < bytes.size(); i += 4)
-    words.push_back(bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24);
-  std::remove(src.c_str());
-  std::remove(obj.c_str());
-  std::remove(bin.c_str());
+  for (size_t i = 0; i + 3 < bytes.size(); i += 4) {
+    uint32_t w = 0;
+    for (int k = 3; k >= 0; --k) w = w << 8 | static_cast<uint8_t>(bytes[i + static_cast<size_t>(k)]);
+    words.push_back(w);
+  }
   return words;
 }
 

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Target/ARM/ARMv7-R/ARMDisassembler.h"
+#include "common/ExternalAsm.h"
 
 namespace {
 
@@ -70,27 +72,22 @@ TEST(Disassemble, ThumbIsNotSupported) {
 
 // ---- GNU objdump
 
-bool haveObjdump() {
-  return std::system("command -v arm-none-eabi-as >/dev/null && command -v arm-none-eabi-objdump >/dev/null") == 0;
-}
+bool haveObjdump() { return extasm::have("arm-none-eabi-as") && extasm::have("arm-none-eabi-objdump"); }
 
 // objdump's text of each word, its operand separators ", " and the tab after the mnemonic
 // shown as ours are: "," and one blank.
 std::vector<std::string> objdumpTexts(const std::vector<uint32_t>& words) {
-  std::string base = ::testing::TempDir() + "oxle-disasm-" + std::to_string(getpid());
-  {
-    std::ofstream s(base + ".s");
-    char line[32];
-    for (uint32_t w : words) {
-      std::snprintf(line, sizeof line, ".inst 0x%08x\n", w);
-      s << line;
-    }
+  extasm::TempDir dir;
+  std::string text;
+  char line[32];
+  for (uint32_t w : words) {
+    std::snprintf(line, sizeof line, ".inst 0x%08x\n", w);
+    text += line;
   }
-  std::string cmd = "arm-none-eabi-as -march=armv7ve -mfpu=vfpv3 " + base + ".s -o " + base + ".o && " +
-                    "arm-none-eabi-objdump -d " + base + ".o > " + base + ".txt";
-  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::string src = dir.write("s.s", text), obj = dir.file("s.o");
+  std::istringstream in(extasm::shell("arm-none-eabi-as -march=armv7ve -mfpu=vfpv3 " + src + " -o " + obj +
+                                      " && arm-none-eabi-objdump -d " + obj));
   std::vector<std::string> out;
-  std::ifstream in(base + ".txt");
   std::regex row("^ *[0-9a-f]+:\t[0-9a-f]{8} \t([^\t]*)\t?([^\t]*).*$");
   for (std::string l; std::getline(in, l);) {
     std::smatch m;
@@ -98,7 +95,6 @@ std::vector<std::string> objdumpTexts(const std::vector<uint32_t>& words) {
     std::string ops = std::regex_replace(m[2].str(), std::regex(", "), ",");
     out.push_back(ops.empty() ? m[1].str() : m[1].str() + " " + ops);
   }
-  for (const char* ext : {".s", ".o", ".txt"}) std::remove((base + ext).c_str());
   return out;
 }
 

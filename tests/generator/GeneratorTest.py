@@ -84,6 +84,7 @@ class Refusals(unittest.TestCase):
             (ADD.replace("{ ", "{ bogus+ "), "cannot read attribute 'bogus+'"),
             (ADD.replace("Rm }", 'Rm notimpl="50% off" }'), "no % but one %x"),
             (ADD.replace("Rm }", 'Rm notimpl="open }'), "a text in quotes does not end"),
+            (ADD.replace("cond cccc", "al 1110").replace("Rm }", 'Rm notimpl="at %x" }'), "only the message of a cond"),
         ]
         for form, message in cases:
             with self.subTest(message):

@@ -64,10 +64,10 @@ inline std::vector<Insn> assemble(const std::vector<std::string>& lines, bool th
   if (encoded.size() != slot.size()) throw std::runtime_error("llvm-mc did not assemble:\n" + text);
   for (size_t k = 0; k < slot.size(); ++k) {
     const std::vector<uint8_t>& b = encoded[k];
-    if (b.size() == 2)
-      out[slot[k]] = {b[0] | b[1] << 8u, 2};
-    else if (b.size() == 4)
-      out[slot[k]] = {b[0] | b[1] << 8u | b[2] << 16u | static_cast<uint32_t>(b[3]) << 24, 4};
+    uint32_t w = 0;
+    for (size_t i = b.size(); i-- > 0;) w = w << 8 | b[i];
+    if (b.size() == 2 || b.size() == 4)
+      out[slot[k]] = {w, static_cast<unsigned>(b.size())};
     else
       throw std::runtime_error("unexpected encoding in:\n" + text);
   }

@@ -6,6 +6,7 @@
 
 #include "ARMv7-R/isa/Catalogue.h"
 #include "LoopFixture.h"
+#include "Target/ARM/ARMv7-R/DecodeThumb.h"
 
 namespace looptest {
 namespace {
@@ -55,8 +56,10 @@ TEST_F(HandlerBlocks, EveryNotImplementedFormStopsWithItsMessage) {
     SCOPED_TRACE(f.source);
     const std::string_view isa = f.isa;
     const bool cond = std::string_view(f.cond) == "cond";
-    const uint32_t w = f.value | (cond ? 0xE0000000u : 0u);
-    ASSERT_EQ(isa == "a32" ? emu__decodeInstr_a32Isa(w) : emu__decodeInstr_thumbIsa(w), f.id) << std::hex << w;
+    auto decode = [&](uint32_t w) { return isa == "a32" ? emu__decodeInstr_a32Isa(w) : emu__decodeInstr_thumbIsa(w); };
+    uint32_t w = f.value | (cond ? 0xE0000000u : 0u);
+    if (decode(w) != f.id) w |= f.fieldBits & (cond ? 0x0FFFFFFFu : ~0u);  // an exclusion takes zero fields
+    ASSERT_EQ(decode(w), f.id) << std::hex << w;
     cpu->GPRs[15] = 0x8000;
     if (isa == "a32") {
       emu__arm_setCpsr(cpu, 0x1D3);

@@ -336,7 +336,9 @@ def parse_form(desc, tokens, where):
         if m:
             text = m.group(1)
             if re.search(r"[\\]|%(?!x)", text) or text.count("%x") > 1:
-                fail(where, f"a message holds no backslash and no % but one %x (the instruction's address)")
+                fail(where, "a message holds no backslash and no % but one %x (the instruction's address)")
+            if "%x" in text and kind != "cond":
+                fail(where, "only the message of a cond form may hold %x")
             f.flags.add("notimpl")
             f.notimpl_text = text
             continue
