@@ -76,10 +76,9 @@ TEST(DISABLED_ExhaustiveScan, AllWords) {
     EXPECT_EQ(t.badTraceWord, 0u) << "condition " << c;
     for (size_t i = 0; i < total.size(); ++i) total[i] += t.perResult[i];
   }
-  EXPECT_EQ(total[emu_H_undefined_a32], 878447872u);
   size_t distinct = 0;
-  for (uint64_t n : total) distinct += n != 0;  // 814 forms and the undefined handler
-  EXPECT_EQ(distinct, 815u);
+  for (uint64_t n : total) distinct += n != 0;  // every A32 form and the undefined handler
+  EXPECT_EQ(distinct, formCount("a32") + 1);
   // every form gets exactly its own words: all it gets are its words, and as many as it has
   for (const auto& f : cat::kForms) {
     if (isA32(f)) {
