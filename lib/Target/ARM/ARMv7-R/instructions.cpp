@@ -30,8 +30,9 @@ using namespace oxle::arm::loop;
   oxle_logFatal(cpu, "%s not implemented (%x)", handler, instr);
 }
 
-[[gnu::always_inline]] inline uint32_t fetchHalf(Loop& L, uint32_t addr) {
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Fetch, addr)) {
+// A halfword from the fetch entry e (a probe hit for addr), or from memory when e is null.
+[[gnu::always_inline]] inline uint32_t fetchHalf(Loop& L, const oxle_AtcEntry* e, uint32_t addr) {
+  if (__builtin_expect(e != nullptr, 1)) {
     L.cycles += static_cast<int64_t>(e->Cycles);
     return oxle::arm::pageLoad16(e, addr);
   }
@@ -283,10 +284,14 @@ fetch_a32_aligned: {
 fetch_thumb:
   L.pc &= ~1u;
 fetch_thumb_aligned: {
-  const uint32_t first = fetchHalf(L, L.pc);
+  const oxle_AtcEntry* e = probe(L, oxATC_Fetch, L.pc);
+  const uint32_t first = fetchHalf(L, e, L.pc);
   emu_HandlerId id;
   if (isThumb32(first)) {
-    instr = first | fetchHalf(L, L.pc + 2) << 16;
+    // A second halfword on the same page hits the entry of the first: no second probe.
+    const uint32_t next = L.pc + 2;
+    if (!e || !(next & 0xFFF)) e = probe(L, oxATC_Fetch, next);
+    instr = first | fetchHalf(L, e, next) << 16;
     id = OXLE_LOOP_DECODE_T32(instr);
   } else {
     instr = first;
