@@ -3,22 +3,11 @@
 import os
 
 from isacheck import MAX_EXCLUSIONS, MAX_RANGES
-from isamodel import runs_of
+from isamodel import gather_expr, runs_of
 from isatree import Test, Unalloc, build_decoder, group_by_shape, leaves_in_order, number_leaves
 
 def index_expr(bits, var="w"):
-    runs = runs_of(bits)
-    terms = []
-    shift = 0
-    for hi, lo in reversed(runs):
-        w = hi - lo + 1
-        t = f"({var} >> {lo})" if lo else var
-        t = f"({t} & 0x{(1 << w) - 1:X}u)"
-        if shift:
-            t = f"({t} << {shift})"
-        terms.append(t)
-        shift += w
-    return " | ".join(reversed(terms))
+    return gather_expr(runs_of(bits), var)
 
 
 def cond_expr(m, v, var="w"):

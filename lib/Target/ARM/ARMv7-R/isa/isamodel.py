@@ -91,24 +91,7 @@ class Field:
         return f"emu__getField_{form.name}_{self.name}_{'s' if self.signed else 'u'}"
 
     def expr(self, var="insn"):
-        terms = []
-        shift = 0
-        for r in reversed(self.ranges):
-            if r[0] == "z":
-                shift += r[1]
-                continue
-            hi, lo = r
-            w = hi - lo + 1
-            t = f"({var} >> {lo})" if lo else var
-            t = f"({t} & 0x{(1 << w) - 1:X}u)"
-            if shift:
-                t = f"({t} << {shift})"
-            terms.append(t)
-            shift += w
-        if not terms:
-            e = "0u"
-        else:
-            e = " | ".join(reversed(terms))
+        e = gather_expr(self.ranges, var) or "0u"
         if self.signed:
             s = 32 - self.width()
             return f"static_cast<int32_t>(({e}) << {s}) >> {s}" if s else f"static_cast<int32_t>({e})"
@@ -223,6 +206,26 @@ def runs_of(bits):
         else:
             runs.append((b, b))
     return runs
+
+
+def gather_expr(ranges, var):
+    """C expression that gathers bit ranges (hi, lo), highest first, into one right-aligned value;
+    a range ("z", n) inserts n zero bits. Empty when no bits are read."""
+    terms = []
+    shift = 0
+    for r in reversed(ranges):
+        if r[0] == "z":
+            shift += r[1]
+            continue
+        hi, lo = r
+        w = hi - lo + 1
+        t = f"({var} >> {lo})" if lo else var
+        t = f"({t} & 0x{(1 << w) - 1:X}u)"
+        if shift:
+            t = f"({t} << {shift})"
+        terms.append(t)
+        shift += w
+    return " | ".join(reversed(terms))
 
 
 def parse_value(text, width, where):
