@@ -4,6 +4,7 @@
 // generated from the instruction-set description).
 #include <csetjmp>
 #include <cstdint>
+#include <cstring>
 
 #include "ARMv7-R/isa/Handlers.h"
 #define OXLE_LOOP_BIND_DECODERS
@@ -25,6 +26,15 @@ extern const uint32_t branchNotTakenCost = 1;
 namespace {
 
 using namespace oxle::arm::loop;
+
+// The run state as stored, so that an impossible value written from outside reaches the panic
+// below instead of being loaded as an enumerator the type cannot hold.
+inline uint32_t stateBits(const cpu_t* cpu) {
+  uint32_t bits;
+  std::memcpy(&bits, &cpu->Super.State, sizeof bits);
+  return bits;
+}
+static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 
 [[noreturn, gnu::cold, gnu::noinline, maybe_unused]] void notImplemented(cpu_t* cpu, const char* handler, uint32_t instr) {
   oxle_logFatal(cpu, "%s not implemented (%x)", handler, instr);
@@ -239,7 +249,7 @@ count_thumb:
 
   // ---- State dispatch (codes 0, 1, 2) and fetch by instruction set.
 state_dispatch:
-  switch (emu__getState(cpu)) {
+  switch (stateBits(cpu)) {
     case oxCS_Idling:
       goto idle_loop;
     case oxCS_Halted:
@@ -307,7 +317,7 @@ event_path: {
   emu__dispatchCurrentEvents(cpu);
   reload(L);
   takeInterrupt(L);
-  const oxle_CpuState state = emu__getState(cpu);
+  const uint32_t state = stateBits(cpu);
   if (L.steps >= L.limit) OXLE_END(Normal);
   if (cpu->Super.Flags & 1) OXLE_END(Normal);
   if (cpu->Super.Flags & 2) OXLE_END(Early);
@@ -338,7 +348,7 @@ idle_loop: {
   if (flags & 1) OXLE_END(Normal);
   if (flags & 2) OXLE_END(Early);
   if (L.steps >= L.limit) OXLE_END(Normal);
-  switch (emu__getState(cpu)) {
+  switch (stateBits(cpu)) {
     case oxCS_Idling:
       goto idle_loop;
     case oxCS_Halted:
@@ -367,7 +377,7 @@ halted_loop: {
   const uint32_t flags = cpu->Super.Flags;
   if (flags & 1) OXLE_END(Normal);
   if (flags & 2) OXLE_END(Early);
-  switch (emu__getState(cpu)) {
+  switch (stateBits(cpu)) {
     case oxCS_Halted:
       goto halted_loop;
     case oxCS_Nominal:
