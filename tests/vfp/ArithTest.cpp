@@ -108,37 +108,69 @@ const Operands kOperands[] = {
     {0x3F800000, 0x402CCCCD, 0x40200000, 0x3FF0000000000000, 0x400599999999999A, 0x4004000000000000},  // 2.5 to int
     {0x3F800000, 0x40200000, 0x402CCCCD, 0x3FF0000000000000, 0x4004000000000000, 0x400599999999999A},  // 2.7 to int
     {0x3F800000, 0x80000000, 0xFFFFFFFD, 0x3FF0000000000000, 0x41EFFFFFFFE00000, 0xBFEFFFFFFFFFFFFF},  // ints, -0.99
+    {0x00800000, 0x3F7FFFFF, 0x00800000, 0x0010000000000000, 0x3FEFFFFFFFFFFFFF, 0x0010000000000000},  // tiny, rounds up
+    {0x80800000, 0x00C00000, 0x80800000, 0x8010000000000000, 0x0018000000000000, 0x8010000000000000},  // exact subnormal
+    {0x7F7FFFFF, 0x7F7FFFFF, 0x3F800000, 0x7FEFFFFFFFFFFFFF, 0x7FEFFFFFFFFFFFFF, 0x3FF0000000000000},  // max + 1
+    {0x3F800000, 0x00400000, 0x40000000, 0x3FF0000000000000, 0x0008000000000000, 0x4000000000000000},  // subnormal in
 };
 
+// Each case runs with FPSCR.IXC clear and again with it already set, as it is in most
+// programs after their first inexact result.
 TEST_F(VfpArith, MatchesCortexR5FInBothInstructionSets) {
   fputest::ArmModel* oracle = fputest::ArmModel::get();
   if (!oracle) GTEST_SKIP() << "unicorn is not available";
   for (const Insn& insn : kInsns) {
+    // The precision of the source operands: that of the last register named.
+    const std::string t = insn.text;
+    const bool single = t.rfind(" s") != std::string::npos &&
+                        (t.rfind(" d") == std::string::npos || t.rfind(" s") > t.rfind(" d"));
     for (size_t k = 0; k < std::size(kOperands); ++k) {
+      const Operands& o = kOperands[k];
+      const uint64_t in[3] = {single ? (0xABCD000000000000u | o.s0) : o.d0,
+                              single ? (0x1234000000000000u | o.s2) : o.d1,
+                              single ? (0x5678000000000000u | o.s4) : o.d2};
       for (int rmode : {0, 1, 2, 3}) {
-        const Operands& o = kOperands[k];
-        // The precision of the source operands: that of the last register named.
-        const std::string t = insn.text;
-        const bool single = t.rfind(" s") != std::string::npos &&
-                            (t.rfind(" d") == std::string::npos || t.rfind(" s") > t.rfind(" d"));
-        const uint64_t in[3] = {single ? (0xABCD000000000000u | o.s0) : o.d0,
-                                single ? (0x1234000000000000u | o.s2) : o.d1,
-                                single ? (0x5678000000000000u | o.s4) : o.d2};
-        for (int r = 0; r < 3; ++r) oracle->setD(r, in[r]);
-        const uint32_t want = oracle->run(insn.word, rmode);
-        ASSERT_NE(want, 0xFFFFFFFFu) << insn.text;
-        for (bool thumb : {false, true}) {
-          SCOPED_TRACE(std::string(insn.text) + (thumb ? " (thumb)" : " (a32)") + " operands " + std::to_string(k) +
-                       " mode " + std::to_string(rmode));
-          for (int r = 0; r < 3; ++r) setD(r, in[r]);
-          cpu->Fpscr = uint32_t(rmode) << 22;
-          run(insn.word, thumb);
-          EXPECT_EQ(cpu->Fpscr, want);
-          for (int r = 0; r < 3; ++r) EXPECT_EQ(d(r), oracle->getD(r)) << "d" << r;
-          EXPECT_EQ(mode(), 0x13u) << "no exception";
+        for (uint32_t preset : {0u, Ixc}) {
+          for (int r = 0; r < 3; ++r) oracle->setD(r, in[r]);
+          const uint32_t want = oracle->run(insn.word, rmode, preset);
+          ASSERT_NE(want, 0xFFFFFFFFu) << insn.text;
+          for (bool thumb : {false, true}) {
+            SCOPED_TRACE(std::string(insn.text) + (thumb ? " (thumb)" : " (a32)") + " operands " +
+                         std::to_string(k) + " mode " + std::to_string(rmode) + " ixc " + std::to_string(preset != 0));
+            for (int r = 0; r < 3; ++r) setD(r, in[r]);
+            cpu->Fpscr = uint32_t(rmode) << 22 | preset;
+            run(insn.word, thumb);
+            EXPECT_EQ(cpu->Fpscr, want);
+            for (int r = 0; r < 3; ++r) EXPECT_EQ(d(r), oracle->getD(r)) << "d" << r;
+            EXPECT_EQ(mode(), 0x13u) << "no exception";
+          }
         }
       }
     }
+  }
+}
+
+// The host's own rounding mode and flush-to-zero never reach a result.
+TEST_F(VfpArith, HostFloatingPointModesDoNotLeak) {
+  struct Case {
+    unsigned mxcsr;  // bits set in the host's MXCSR during the step
+    uint32_t word;
+    uint64_t d1, d2, want;
+  };
+  const Case cases[] = {
+      {0x6000, 0xEE810B02, 0x3FF0000000000000, 0x4024000000000000, 0x3FB999999999999A},  // towards zero: 1 / 10
+      {0x8040, 0xEE310B02, 0x0018000000000000, 0x8010000000000000, 0x0008000000000000},  // FTZ, DAZ: subnormal sum
+  };
+  const unsigned saved = __builtin_ia32_stmxcsr();
+  for (const Case& c : cases) {
+    setD(1, c.d1);
+    setD(2, c.d2);
+    cpu->Fpscr = Ixc;
+    __builtin_ia32_ldmxcsr(saved | c.mxcsr);
+    run(c.word, true);
+    __builtin_ia32_ldmxcsr(saved);
+    EXPECT_EQ(d(0), c.want) << std::hex << c.mxcsr;
+    EXPECT_EQ(cpu->Fpscr, Ixc);
   }
 }
 

@@ -46,7 +46,18 @@ struct Loop {
   oxle_Atc* atc;    // cache of the current privilege level
   uint64_t limit;   // step limit of the run
   uint32_t trap;    // trap number for the common trap tail
+  bool hostFp;      // the host rounds to nearest and keeps subnormals: VFP fast paths may run
 };
+
+// Whether the host's floating point rounds binary32/64 operations as IEEE 754 to nearest,
+// without flushing subnormal inputs or results.
+[[gnu::always_inline]] inline bool hostFpToNearest() {
+#if defined(__x86_64__)
+  return (__builtin_ia32_stmxcsr() & 0xE040u) == 0;  // RC = nearest, FTZ = DAZ = 0
+#else
+  return false;
+#endif
+}
 
 // How a handler ends.
 enum class Exit : uint8_t {

@@ -200,7 +200,8 @@ extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
          static_cast<int64_t>(emu__getCycles(cpu)),
          oxle::arm::currentAtc(cpu),
          limitSaved,
-         0};
+         0,
+         hostFpToNearest()};
   uint32_t instr = 0;
 
   static const void* const reentry[13] = {&&state_dispatch, &&state_dispatch, &&state_dispatch, &&halted_loop,

@@ -7,6 +7,8 @@ list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/CpuIfaceOps.cpp ${CMAKE_CUR
   ${CMAKE_CURRENT_LIST_DIR}/ARMDisassembler.cpp)
 list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/instructions.cpp)
 # Points-to analysis of the one big interpreter function costs half its compile time
-# and buys nothing measurable at run time.
-set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/instructions.cpp PROPERTIES COMPILE_OPTIONS -fno-tree-pta)
+# and buys nothing measurable at run time. The VFP fast paths round every host operation
+# on its own: no fused multiply-add.
+set_source_files_properties(${CMAKE_CURRENT_LIST_DIR}/instructions.cpp PROPERTIES COMPILE_OPTIONS
+  "-fno-tree-pta;-ffp-contract=off")
 list(APPEND PLUGIN_SOURCES ${CMAKE_CURRENT_LIST_DIR}/Fetch.cpp ${CMAKE_CURRENT_LIST_DIR}/DecodeThumb.cpp)

@@ -8,6 +8,7 @@
 #ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_VFPARITH_H
 #define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_VFPARITH_H
 
+#include <bit>
 #include <cstdint>
 #include <type_traits>
 
@@ -140,17 +141,114 @@ template <Set S>
   return done<S>(L);
 }
 
+// ---- Host fast path.
+//
+// With FPSCR rounding to nearest and inexact already recorded and not trapped, an
+// operation on normal or zero operands whose result is a normal number clear of the
+// underflow boundary, or an exact zero, can raise only inexact, which leaves FPSCR as it
+// is: the host's IEEE 754 arithmetic then gives the provider's bits. Everything else
+// (subnormals, infinities, NaNs, results near underflow or overflow, division by zero)
+// takes the provider.
+
+template <class T>
+using Host = std::conditional_t<isSingle<T>, float, double>;
+template <class T>
+inline constexpr int ExpShift = isSingle<T> ? 23 : 52;
+template <class T>
+inline constexpr T ExpMax = isSingle<T> ? 0xFF : 0x7FF;
+
+template <class T>
+[[gnu::always_inline]] inline T expOf(T v) {
+  return (v >> ExpShift<T>) & ExpMax<T>;
+}
+template <class T>
+[[gnu::always_inline]] inline bool isZero(T v) {
+  return static_cast<T>(v << 1) == 0;
+}
+// Normal or zero operand.
+template <class T>
+[[gnu::always_inline]] inline bool plainOperand(T v) {
+  return expOf(v) - 1 < ExpMax<T> - 1 || isZero(v);
+}
+// Normal result above the smallest normal's binade: not tiny before rounding either.
+template <class T>
+[[gnu::always_inline]] inline bool plainResult(T v) {
+  return expOf(v) - 2 < ExpMax<T> - 2;
+}
+
+[[gnu::always_inline]] inline bool hostInexactOnly(const Loop& L) {
+  constexpr uint32_t Ixc = 1u << 4, Ixe = Ixc << rt::FpscrTrapShift;
+  return L.hostFp && (emu__arm_getFpscr(L.cpu) & (rt::FpscrRMode | Ixe | Ixc)) == Ixc;
+}
+
+template <class T>
+[[gnu::always_inline]] inline Host<T> host(T v) {
+  return std::bit_cast<Host<T>>(v);
+}
+template <class T>
+[[gnu::always_inline]] inline T bitsOf(Host<T> v) {
+  return std::bit_cast<T>(v);
+}
+
+// a + b (b negated first for a subtraction): a zero result of non-zero operands is an
+// exact cancellation.
+template <class T>
+[[gnu::always_inline]] inline bool hostAdd(T a, T b, T& r) {
+  if (!plainOperand(a) || !plainOperand(b)) return false;
+  r = bitsOf<T>(host(a) + host(b));
+  return plainResult(r) || isZero(r);
+}
+template <class T>
+[[gnu::always_inline]] inline bool hostMul(T a, T b, T& r) {
+  if (!plainOperand(a) || !plainOperand(b)) return false;
+  r = bitsOf<T>(host(a) * host(b));
+  return plainResult(r) || isZero(a) || isZero(b);
+}
+template <class T>
+[[gnu::always_inline]] inline bool hostDiv(T a, T b, T& r) {
+  if (!plainOperand(a) || expOf(b) - 1 >= ExpMax<T> - 1) return false;
+  r = bitsOf<T>(host(a) / host(b));
+  return plainResult(r) || isZero(a);
+}
+
 // ---- Operations.
 
 enum class Op { Add, Sub, Mul, Div, Nmul, Mla, Mls, Nmla, Nmls };
+
+// The operation on the host, or false where the provider must decide.
+template <class T, Op O>
+[[gnu::always_inline]] inline bool hostArith(T a, T b, T old, T& r) {
+  if constexpr (O == Op::Add) {
+    return hostAdd(a, b, r);
+  } else if constexpr (O == Op::Sub) {
+    return hostAdd(a, neg(b), r);
+  } else if constexpr (O == Op::Mul) {
+    return hostMul(a, b, r);
+  } else if constexpr (O == Op::Div) {
+    return hostDiv(a, b, r);
+  } else if constexpr (O == Op::Nmul) {
+    if (!hostMul(a, b, r)) return false;
+    r = neg(r);
+    return true;
+  } else {
+    T p;
+    if (!hostMul(a, b, p)) return false;
+    if constexpr (O == Op::Mls || O == Op::Nmla) p = neg(p);
+    return hostAdd((O == Op::Nmla || O == Op::Nmls) ? neg(old) : old, p, r);
+  }
+}
 
 // Two-operand arithmetic and the multiply-accumulate group (multiply, round,
 // then add to the old Vd: never fused).
 template <Set S, class T, Op O>
 [[gnu::always_inline]] inline Exit arith(Loop& L, uint32_t instr, uint32_t d, uint32_t n, uint32_t m) {
-  sf_ctxt_t c = context(L);
   const T a = rd<T>(L, n), b = rd<T>(L, m);
   T r;
+  if (hostInexactOnly(L) && hostArith<T, O>(a, b, rd<T>(L, d), r)) {
+    wr<T>(L, d, r);
+    return done<S>(L);
+  }
+  sf_ctxt_t c = context(L);
   if constexpr (O == Op::Add) {
     r = add<S>(c, a, b);
   } else if constexpr (O == Op::Sub) {
@@ -198,11 +296,17 @@ template <class T>
 }
 
 // Vd against Vm or +0.0: equal 0110, less 1000, greater 0010, unordered 0011.
+// Normal or zero operands compare on the host without raising anything.
 template <Set S, class T, bool Signalling, bool WithZero>
 [[gnu::always_inline]] inline Exit compare(Loop& L, uint32_t instr, uint32_t d, uint32_t m) {
-  sf_ctxt_t c = context(L);
   const T a = rd<T>(L, d);
   const T b = WithZero ? T{0} : rd<T>(L, m);
+  if (L.hostFp && plainOperand(a) && plainOperand(b)) {
+    const Host<T> x = host(a), y = host(b);
+    emu__arm_setFpscr_nzcv(L.cpu, x == y ? 6 : x < y ? 8 : 2);
+    return done<S>(L);
+  }
+  sf_ctxt_t c = context(L);
   uint8_t nzcv = 3;
   if (eq<S, T, Signalling>(c, a, b))
     nzcv = 6;
