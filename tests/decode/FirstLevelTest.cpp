@@ -54,4 +54,27 @@ TEST_F(FirstLevel, A32TableAgreesWithTheTreeOnEveryIndex) {
   EXPECT_EQ(resultName(isa::firstLevelA32(0xE0800001u)), "addimmshlsl");
 }
 
+// Random 32-bit Thumb words (first halfword in bits 15:0), half of them with the second
+// halfword's register fields at 1111 where the special forms live: a word the table serves
+// gets the tree's handler, and the table serves most words.
+TEST_F(FirstLevel, ThirtyTwoBitThumbTableAgreesWithTheTree) {
+  std::mt19937 rng(33);
+  constexpr uint32_t kFirst[] = {0xE800, 0xF000, 0xF800};
+  int served = 0;
+  constexpr int kWords = 1 << 22;
+  for (int i = 0; i < kWords; ++i) {
+    uint32_t w = (static_cast<uint32_t>(rng()) & ~0xF800u) | kFirst[rng() % 3];
+    if (i & 1) w |= 0x000F0000u << (4 * (rng() % 4)) | (rng() & 1 ? 0xFu : 0u);
+    const emu_HandlerId id = isa::firstLevelT32(w);
+    if (id == emu_H_count) continue;
+    ++served;
+    ASSERT_EQ(resultName(id), resultName(emu__decodeInstr_thumbIsa_1(w))) << std::hex << w;
+  }
+  EXPECT_GT(served, kWords / 5);
+  // Checked entries: a load whose literal form the tree finds, VFP data processing.
+  EXPECT_EQ(resultName(isa::firstLevelT32(0x7F04F850u)), "ldr_imm_puw_t4");
+  EXPECT_EQ(isa::firstLevelT32(0x7F04F85Fu), emu_H_count);
+  EXPECT_EQ(resultName(isa::firstLevelT32(0x0B02EE31u)), "vadd_f64_thumb");
+}
+
 }  // namespace

@@ -53,11 +53,9 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
   return half;
 }
 
-// The length rule: these first halfwords start a 32-bit instruction.
-constexpr bool isThumb32(uint32_t first) {
-  const uint32_t top = first & 0xF800;
-  return top == 0xE800 || top == 0xF000 || top == 0xF800;
-}
+// The length rule: first halfwords 0b11101, 0b11110 and 0b11111 in bits 15:11 start a
+// 32-bit instruction, which are the halfwords from 0xE800 up.
+constexpr bool isThumb32(uint32_t first) { return first >= 0xE800; }
 
 [[gnu::always_inline]] inline void acknowledge(Loop& L, uint8_t line) {
   cpu_t* cpu = L.cpu;

@@ -502,7 +502,7 @@ def parse_file(desc, path):
         elif tokens[0] == "@split":
             desc.splits.append(Split(*parse_bits_line(tokens, where, "split", 12), where))
         elif tokens[0] == "@table":
-            table = Table(*parse_bits_line(tokens, where, "table", 16), where)
+            table = Table(*parse_bits_line(tokens, where, "table", 17), where)
             if any(t.isa == table.isa for t in desc.tables):
                 fail(where, f"second table for {table.isa}")
             desc.tables.append(table)

@@ -1,10 +1,13 @@
 """First-level decode tables: one load classifies most words, the decode tree the rest.
 
 A table (@table in the description) is indexed by a few bits of the word, for the words
-on which its conditions hold. An entry names the form that takes every such word with
-that index; when the other bits still matter (several forms, a form that fixes more
-bits, an exclusion, or no form at all), the entry sends the word to the tree. The
-classification is therefore the tree's own.
+on which its conditions hold. An entry names the form with the most words at that index
+(the first in the description on a tie). When that form fixes bits outside the index or
+has exclusions there, the entry is marked and the word is tested for membership of the
+form (its fixed bits, then at most two exclusions): a word that fails goes to the tree,
+which finds the other forms of the index. Entries with no form, or with more exclusions,
+send every word to the tree. Forms do not overlap, so a member of the form is the tree's
+classification too.
 """
 
 from isaemit import cond_expr, handler_list, index_expr, write
@@ -36,24 +39,37 @@ def cond_regions(conds):
     return out
 
 
+MAX_EXCLUSIONS = 2  # exclusions a check tests
+
+
 def build_table(desc, decoder, table):
-    """The form names of the table's entries, None where the tree decides."""
+    """Each entry's (form, exclusions to test, checked), or None where the tree decides;
+    checked when the index and the conditions leave bits of the form or an exclusion open."""
     tb = TreeBuilder(desc, decoder)
     regions = cond_regions(table.conds) or [(0, 0)]
     bits = table.bits
     out = [None] * (1 << len(bits))
 
     def entry(kmask, kval, cands):
-        found = None
+        found, excl, checked = None, [], False
         for cm, cv in regions:
             region = (kmask | cm, kval | cv)
             live = [f for f in cands if tb.live(f, region)]
-            f = live[0] if len(live) == 1 else None
-            if (f is None or f.mask & ~region[0] or any(cube_meet(e, region) for e in f.exclusions)
-                    or found not in (None, f)):
+            if not live:
+                return None
+            # The form with the most words here (the first on a tie); the others' words
+            # fail its check and go to the tree.
+            f = max(live, key=lambda f: -bin(f.mask & ~region[0]).count("1"))
+            if found not in (None, f):
                 return None
             found = f
-        return found.name
+            for e in found.exclusions:
+                if cube_meet(e, region) and e not in excl:
+                    excl.append(e)
+            checked = checked or bool(found.mask & ~region[0])
+        if len(excl) > MAX_EXCLUSIONS:
+            return None
+        return found, excl, checked or bool(excl)
 
     def walk(k, idx, kmask, kval, cands):
         """Fixes the index bits one at a time, keeping the forms that may still match."""
@@ -77,25 +93,58 @@ def gen_tables(desc, path, head):
     """FirstLevel.h: each table and the function that looks a word up in it."""
     ids = {n: i for i, n in enumerate(handler_list(desc))}
     out = [head, "// First-level decode tables: the handler of a word from one load, or emu_H_count",
-           "// where the word needs the decode tree.",
+           "// where the word needs the decode tree. An entry with bit 15 set indexes a check:",
+           "// the handler when the word has the form's fixed bits and none of the excluded",
+           "// patterns, else the tree.",
            "#ifndef OXLE_ISA_FIRSTLEVEL_H", "#define OXLE_ISA_FIRSTLEVEL_H", "",
            "#include <cstdint>", "", '#include "ARMv7-R/isa/Handlers.h"', "",
-           "namespace oxle::arm::isa {"]
+           "namespace oxle::arm::isa {", "",
+           "struct FirstLevelCheck {",
+           "  uint32_t mask, value;",
+           f"  uint32_t excludedMask[{MAX_EXCLUSIONS}], excludedValue[{MAX_EXCLUSIONS}];  // (0, 1): none",
+           "  uint32_t id;",
+           "};"]
     decoders = {d.isa: d for d in desc.decoders}
+    miss = len(ids)
     for t in desc.tables:
-        names = build_table(desc, decoders[t.isa], t)
-        miss = len(ids)
-        entries = [str(ids[n]) if n else str(miss) for n in names]
+        found = build_table(desc, decoders[t.isa], t)
+        checks = {}  # (form name, exclusions) -> index of its check
+        entries = []
+        for e in found:
+            if e is None:
+                entries.append(miss)
+            elif e[2]:
+                f, excl = e[0], e[1] + [(0, 1)] * (MAX_EXCLUSIONS - len(e[1]))
+                entries.append(0x8000 | checks.setdefault((f.name, f.mask, f.value, tuple(excl)), len(checks)))
+            else:
+                entries.append(ids[e[0].name])
+        assert len(checks) < 0x8000 and miss < 0x8000
         arr = f"firstLevel_{t.isa}"
-        out += ["", f"// {t.where.split('/')[-1]}: {len(names)} entries, {names.count(None)} to the tree.",
-                f"inline constexpr uint16_t {arr}[{len(names)}] = {{"]
+        out += ["", f"// {t.where.split('/')[-1]}: {len(found)} entries, {entries.count(miss)} to the tree, "
+                f"{sum(1 for e in entries if e & 0x8000)} checked.",
+                f"inline constexpr uint16_t {arr}[{len(found)}] = {{"]
         for i in range(0, len(entries), 24):
-            out.append("    " + ", ".join(entries[i:i + 24]) + ",")
+            out.append("    " + ", ".join(map(str, entries[i:i + 24])) + ",")
         out.append("};")
+        if checks:
+            out.append(f"inline constexpr FirstLevelCheck {arr}_checks[{len(checks)}] = {{")
+            for name, mask, value, excl in checks:
+                ms = ", ".join(f"0x{m:08X}u" for m, _ in excl)
+                vs = ", ".join(f"0x{v:08X}u" for _, v in excl)
+                out.append(f"    {{0x{mask:08X}u, 0x{value:08X}u, {{{ms}}}, {{{vs}}}, {ids[name]}}},  // {name}")
+            out.append("};")
         test = " && ".join(("!" if neg else "") + f"({cond_expr(m, v)})" for m, v, neg in t.conds)
-        look = f"static_cast<emu_HandlerId>({arr}[{index_expr(t.bits)}])"
-        body = f"{test} ? {look} : emu_H_count" if test else look
-        out += [f"[[gnu::always_inline]] inline emu_HandlerId {table_function(t.isa)}(uint32_t w) {{",
-                f"  return {body};", "}"]
+        body = [f"  const uint32_t e = {arr}[{index_expr(t.bits)}];"]
+        if test:
+            body = [f"  if (!({test})) return emu_H_count;"] + body
+        if checks:
+            member = " && ".join(["(w & c.mask) == c.value"] + [
+                f"(w & c.excludedMask[{k}]) != c.excludedValue[{k}]" for k in range(MAX_EXCLUSIONS)])
+            body += ["  if (__builtin_expect(e < 0x8000u, 1)) return static_cast<emu_HandlerId>(e);",
+                     f"  const FirstLevelCheck& c = {arr}_checks[e & 0x7FFFu];",
+                     f"  return {member} ? static_cast<emu_HandlerId>(c.id) : emu_H_count;"]
+        else:
+            body.append("  return static_cast<emu_HandlerId>(e);")
+        out += [f"[[gnu::always_inline]] inline emu_HandlerId {table_function(t.isa)}(uint32_t w) {{"] + body + ["}"]
     out += ["", "}  // namespace oxle::arm::isa", "", "#endif"]
     write(path, "\n".join(out))
