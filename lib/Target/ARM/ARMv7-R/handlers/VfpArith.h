@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
 
 #include "ARMv7-R/isa/FieldsInline.h"
@@ -34,10 +35,15 @@ inline constexpr bool isSingle = sizeof(T) == 4;
 template <class T>
 [[gnu::always_inline]] inline T rd(const Loop& L, uint32_t r) {
   const uint32_t* f = L.cpu->FPRegs;
-  if constexpr (isSingle<T>)
+  if constexpr (isSingle<T>) {
     return f[r];
-  else
+  } else if constexpr (std::endian::native == std::endian::little) {
+    uint64_t v;  // the low word first: one load
+    std::memcpy(&v, f + 2 * r, sizeof v);
+    return v;
+  } else {
     return uint64_t{f[2 * r]} | uint64_t{f[2 * r + 1]} << 32;
+  }
 }
 
 template <class T>
@@ -45,6 +51,8 @@ template <class T>
   uint32_t* f = L.cpu->FPRegs;
   if constexpr (isSingle<T>) {
     f[r] = v;
+  } else if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(f + 2 * r, &v, sizeof v);
   } else {
     f[2 * r] = static_cast<uint32_t>(v);
     f[2 * r + 1] = static_cast<uint32_t>(v >> 32);
