@@ -229,13 +229,15 @@ Exit body(Loop& L, uint32_t instr);
   [[gnu::always_inline]] inline Exit body<emu_H_##form>(Loop & L, uint32_t instr)
 
 // Condition rule of the conditional A32 forms: condition 15 is refused, a
-// failing condition ends the instruction with the next-instruction tail.
+// failing condition ends the instruction with the next-instruction tail. Most
+// instructions are unconditional (1110): one compare.
 #define OXLE_A32_CONDITION(L, cond)                                                               \
   do {                                                                                            \
     const uint32_t oxle_cond_ = (cond);                                                           \
-    if (__builtin_expect(oxle_cond_ == 15, 0))                                                    \
-      return ::oxle::arm::loop::raise((L), emu_trap_undefined_instruction);                       \
-    if (!emu__arm_testCond((L).cpu, oxle_cond_)) return ::oxle::arm::loop::Exit::Next;            \
+    if (__builtin_expect(oxle_cond_ != 14, 0)) {                                                  \
+      if (oxle_cond_ == 15) return ::oxle::arm::loop::raise((L), emu_trap_undefined_instruction); \
+      if (!emu__arm_testCond((L).cpu, oxle_cond_)) return ::oxle::arm::loop::Exit::Next;          \
+    }                                                                                             \
   } while (0)
 
 // Condition rule of the Thumb forms: a failing IT condition advances the IT

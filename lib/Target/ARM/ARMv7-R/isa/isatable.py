@@ -140,7 +140,8 @@ def gen_tables(desc, path, head):
         if checks:
             member = " && ".join(["(w & c.mask) == c.value"] + [
                 f"(w & c.excludedMask[{k}]) != c.excludedValue[{k}]" for k in range(MAX_EXCLUSIONS)])
-            body += ["  if (__builtin_expect(e < 0x8000u, 1)) return static_cast<emu_HandlerId>(e);",
+            body += ["  if (__builtin_expect(e < emu_H_count, 1)) return static_cast<emu_HandlerId>(e);",
+                     "  if (e == emu_H_count) return emu_H_count;",
                      f"  const FirstLevelCheck& c = {arr}_checks[e & 0x7FFFu];",
                      f"  return {member} ? static_cast<emu_HandlerId>(c.id) : emu_H_count;"]
         else:
