@@ -38,6 +38,7 @@ inline constexpr uint32_t CpsrMode = 0x1F;
 inline constexpr uint32_t CpsrGe = 0xFu << 16;
 inline constexpr uint32_t CpsrItLow = 3u << 25;      // IT[1:0]
 inline constexpr uint32_t CpsrItHigh = 0x3Fu << 10;  // IT[7:2]
+inline constexpr uint32_t CpsrItMask = CpsrItLow | 3u << 10;  // IT[3:0]: whether an IT block is open
 
 inline constexpr uint32_t ModeUsr = 0x10;
 inline constexpr uint32_t ModeFiq = 0x11;
@@ -383,8 +384,10 @@ OXLE_RT_INLINE void emu__thumb_itAdvance(cpu_t* cpu) {
   uint32_t it = emu__arm_getCpsr_it(cpu);
   emu__arm_setCpsr_it(cpu, (it & 7) == 0 ? 0 : (it & 0xE0) | ((it << 1) & 0x1F));
 }
-OXLE_RT_INLINE bool emu__thumb_inItBlock(cpu_t* cpu) { return (emu__arm_getCpsr_it(cpu) & 0xF) != 0; }
-OXLE_RT_INLINE bool emu__thumb_lastInItBlock(cpu_t* cpu) { return (emu__arm_getCpsr_it(cpu) & 0xF) == 8; }
+OXLE_RT_INLINE bool emu__thumb_inItBlock(cpu_t* cpu) { return (cpu->Cpsr & oxle::arm::rt::CpsrItMask) != 0; }
+OXLE_RT_INLINE bool emu__thumb_lastInItBlock(cpu_t* cpu) {
+  return (cpu->Cpsr & oxle::arm::rt::CpsrItMask) == 0x00000800u;  // IT<3:0> = 1000
+}
 OXLE_RT_INLINE uint32_t emu__thumb_currentCond(cpu_t* cpu) {
   uint32_t it = emu__arm_getCpsr_it(cpu);
   return it == 0 ? 14 : it >> 4;
