@@ -152,7 +152,7 @@ struct SplitState {
 [[gnu::noinline, gnu::cold]] inline SplitState splitReadOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
                                                                   int64_t cycles, oxle_Atc* atc, uint32_t addr,
                                                                   unsigned n) {
-  Loop L{cpu, pc, steps, cycles, atc, 0, 0, false};
+  Loop L{cpu, pc, steps, cycles, atc, 0, 0, false, nullptr};
   const uint32_t v = splitRead(L, addr, n);
   return {v, L.pc, L.cycles, L.atc};
 }
@@ -160,7 +160,7 @@ struct SplitState {
 [[gnu::noinline, gnu::cold]] inline SplitState splitWriteOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
                                                                    int64_t cycles, oxle_Atc* atc, uint32_t addr,
                                                                    uint32_t v, unsigned n) {
-  Loop L{cpu, pc, steps, cycles, atc, 0, 0, false};
+  Loop L{cpu, pc, steps, cycles, atc, 0, 0, false, nullptr};
   splitWrite(L, addr, v, n);
   return {0, L.pc, L.cycles, L.atc};
 }
@@ -169,7 +169,7 @@ struct SplitState {
   const SplitState s = splitReadOutOfLine(L.cpu, L.pc, L.steps, L.cycles, L.atc, addr, n);
   L.pc = s.pc;
   L.cycles = s.cycles;
-  L.atc = s.atc;
+  setAtc(L, s.atc);
   return s.value;
 }
 
@@ -177,7 +177,7 @@ struct SplitState {
   const SplitState s = splitWriteOutOfLine(L.cpu, L.pc, L.steps, L.cycles, L.atc, addr, v, n);
   L.pc = s.pc;
   L.cycles = s.cycles;
-  L.atc = s.atc;
+  setAtc(L, s.atc);
 }
 
 // ---- Guarded accesses (A32 LDR, STR, LDRH, STRH, LDRSH, LDRD, STRD but the

@@ -47,7 +47,16 @@ struct Loop {
   uint64_t limit;   // step limit of the run
   uint32_t trap;    // trap number for the common trap tail
   bool hostFp;      // the host rounds to nearest and keeps subnormals: VFP fast paths may run
+  // A fetch entry of *atc, tried before the hashed slot: the last instruction's page. An
+  // entry with the page's tag translates that page, whichever slot it is.
+  const oxle_AtcEntry* fetch;
 };
+
+// Selects the cache of a privilege level.
+[[gnu::always_inline]] inline void setAtc(Loop& L, oxle_Atc* atc) {
+  L.atc = atc;
+  L.fetch = &(*atc)[oxATC_Fetch][0];
+}
 
 // Whether the host's floating point rounds binary32/64 operations as IEEE 754 to nearest,
 // without flushing subnormal inputs or results.
@@ -81,12 +90,12 @@ enum class Exit : uint8_t {
 [[gnu::always_inline]] inline void reload(Loop& L) {
   L.pc = L.cpu->GPRs[15];
   L.cycles = static_cast<int64_t>(emu__getCycles(L.cpu));
-  L.atc = currentAtc(L.cpu);
+  setAtc(L, currentAtc(L.cpu));
 }
 
 // A status-register write that may change CPSR.M without a re-entry selects the
 // cache of the new privilege level at once.
-[[gnu::always_inline]] inline void reselectAtc(Loop& L) { L.atc = currentAtc(L.cpu); }
+[[gnu::always_inline]] inline void reselectAtc(Loop& L) { setAtc(L, currentAtc(L.cpu)); }
 
 // CPSR writes of handlers that go on to the next instruction (MSR, CPS): code that
 // drops to User mode never keeps using the privileged cache.

@@ -53,6 +53,19 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
   return half;
 }
 
+// The fetch entry of addr's page, or null on a miss: the last page's entry first, then
+// the page's slot, which the next fetch tries first.
+[[gnu::always_inline]] inline const oxle_AtcEntry* fetchProbe(Loop& L, uint32_t addr) {
+  const uint32_t page = addr & oxle::arm::PageMask;
+  const oxle_AtcEntry* e = L.fetch;
+  if (__builtin_expect(e->Tag != page, 0)) {
+    e = &(*L.atc)[oxATC_Fetch][oxle::arm::hashAddress(addr)];
+    L.fetch = e;
+    if (e->Tag != page) return nullptr;
+  }
+  return e;
+}
+
 // The length rule: first halfwords 0b11101, 0b11110 and 0b11111 in bits 15:11 start a
 // 32-bit instruction, which are the halfwords from 0xE800 up.
 constexpr bool isThumb32(uint32_t first) { return first >= 0xE800; }
@@ -199,7 +212,9 @@ extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
          oxle::arm::currentAtc(cpu),
          limitSaved,
          0,
-         hostFpToNearest()};
+         hostFpToNearest(),
+         nullptr};
+  setAtc(L, L.atc);
   uint32_t instr = 0;
 
   static const void* const reentry[13] = {&&state_dispatch, &&state_dispatch, &&state_dispatch, &&halted_loop,
@@ -274,8 +289,7 @@ fetch_isa:
 fetch_a32:
   L.pc &= ~3u;
 fetch_a32_aligned: {
-  const oxle_AtcEntry* e = &(*L.atc)[oxATC_Fetch][oxle::arm::hashAddress(L.pc)];
-  if (__builtin_expect(e->Tag == (L.pc & oxle::arm::PageMask), 1)) {
+  if (const oxle_AtcEntry* e = fetchProbe(L, L.pc); __builtin_expect(e != nullptr, 1)) {
     L.cycles += static_cast<int64_t>(e->Cycles);
     instr = oxle::arm::pageLoad32(e, L.pc);
   } else {
@@ -293,13 +307,13 @@ fetch_a32_aligned: {
 fetch_thumb:
   L.pc &= ~1u;
 fetch_thumb_aligned: {
-  const oxle_AtcEntry* e = probe(L, oxATC_Fetch, L.pc);
+  const oxle_AtcEntry* e = fetchProbe(L, L.pc);
   const uint32_t first = fetchHalf(L, e, L.pc);
   emu_HandlerId id;
   if (isThumb32(first)) {
     // A second halfword on the same page hits the entry of the first: no second probe.
     const uint32_t next = L.pc + 2;
-    if (!e || !(next & 0xFFF)) e = probe(L, oxATC_Fetch, next);
+    if (!e || !(next & 0xFFF)) e = fetchProbe(L, next);
     instr = first | fetchHalf(L, e, next) << 16;
     id = OXLE_LOOP_DECODE_T32(instr);
   } else {
