@@ -101,6 +101,10 @@ class Refusals(unittest.TestCase):
             (HEAD.replace("27:25", "32:25"), 2, "bad bit range '32:25'"),
             (HEAD.replace("27:25", "27:25,26"), 2, "bit given twice"),
             ("@decoder t16 dec_t16 undefined=undefined_t16\n@split t16 bits 16:12\n", 2, "bad bit range '16:12'"),
+            ("@decoder t16 dec_t16 undefined=undefined_t16\n@split t16 assume 15=1 bits 14:12\n", 2,
+             "conditions of a split follow the word 'when'"),
+            ("@decoder t16 dec_t16 undefined=undefined_t16\n@table t16 if 15=1 bits 14:12\n", 2,
+             "conditions of a table follow the word 'when' or 'assume'"),
         ]
         for text, line, message in cases:
             with self.subTest(message):

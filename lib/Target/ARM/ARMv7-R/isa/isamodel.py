@@ -131,7 +131,12 @@ class Split:
 
 class Table(Split):
     """A first-level decode table (isatable.py): its conditions tell the words it serves,
-    its bits the index."""
+    its bits the index. Assumed conditions hold for every word the caller looks up: the
+    lookup does not test them."""
+
+    def __init__(self, isa, conds, bits, assumed, where):
+        super().__init__(isa, conds, bits, where)
+        self.assumed = assumed
 
 
 class Decoder:
@@ -458,12 +463,15 @@ def parse_bits_line(tokens, where, what, most):
     if isa not in ISA_WIDTH:
         fail(where, f"unknown instruction set '{isa}'")
     mid = tokens[2:-2]
-    if mid and mid[0] != "when":
-        fail(where, f"conditions of a {what} follow the word 'when'")
+    words = ("when", "assume") if what == "table" else ("when",)
+    if mid and mid[0] not in words:
+        fail(where, f"conditions of a {what} follow the word " + " or ".join(f"'{w}'" for w in words))
     conds = parse_when(mid[1:], where) if mid else []
     bits = parse_bitlist(tokens[-1], where, ISA_WIDTH[isa])
     if len(bits) > most:
         fail(where, f"a {what} takes at most {most} bits")
+    if what == "table":
+        return isa, conds, bits, bool(mid) and mid[0] == "assume"
     return isa, conds, bits
 
 

@@ -135,7 +135,9 @@ def gen_tables(desc, path, head):
             out.append("};")
         test = " && ".join(("!" if neg else "") + f"({cond_expr(m, v)})" for m, v, neg in t.conds)
         body = [f"  const uint32_t e = {arr}[{index_expr(t.bits)}];"]
-        if test:
+        if test and t.assumed:
+            body = [f"  // The caller looks up only words with {test}."] + body
+        elif test:
             body = [f"  if (!({test})) return emu_H_count;"] + body
         if checks:
             member = " && ".join(["(w & c.mask) == c.value"] + [
