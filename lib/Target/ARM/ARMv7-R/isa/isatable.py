@@ -85,6 +85,15 @@ def build_table(desc, decoder, table):
     return out
 
 
+def table_test(m, v, neg):
+    """C++ test of one condition: a compare when the condition is that the top bits are
+    all ones (condition 1111 of A32, say)."""
+    top = m == (0xFFFFFFFF << (32 - bin(m).count("1"))) & 0xFFFFFFFF
+    if top and v == m:
+        return f"(w {'<' if neg else '>='} 0x{m:08X}u)"
+    return ("!" if neg else "") + f"({cond_expr(m, v)})"
+
+
 def table_function(isa):
     return f"firstLevel{isa.upper()}"
 
@@ -133,7 +142,7 @@ def gen_tables(desc, path, head):
                 vs = ", ".join(f"0x{v:08X}u" for _, v in excl)
                 out.append(f"    {{0x{mask:08X}u, 0x{value:08X}u, {{{ms}}}, {{{vs}}}, {ids[name]}}},  // {name}")
             out.append("};")
-        test = " && ".join(("!" if neg else "") + f"({cond_expr(m, v)})" for m, v, neg in t.conds)
+        test = " && ".join(table_test(m, v, neg) for m, v, neg in t.conds)
         body = [f"  const uint32_t e = {arr}[{index_expr(t.bits)}];"]
         if test and t.assumed:
             body = [f"  // The caller looks up only words with {test}."] + body
