@@ -59,7 +59,7 @@ def build_table(desc, decoder, table):
                 return None
             # The form with the most words here (the first on a tie); the others' words
             # fail its check and go to the tree.
-            f = max(live, key=lambda f: -bin(f.mask & ~region[0]).count("1"))
+            f = min(live, key=lambda f: bin(f.mask & ~region[0]).count("1"))
             if found not in (None, f):
                 return None
             found = f
@@ -117,14 +117,14 @@ def gen_tables(desc, path, head):
     miss = len(ids)
     for t in desc.tables:
         found = build_table(desc, decoders[t.isa], t)
-        checks = {}  # (form name, exclusions) -> index of its check
+        checks = {}  # (form, exclusions) -> index of its check
         entries = []
         for e in found:
             if e is None:
                 entries.append(miss)
             elif e[2]:
-                f, excl = e[0], e[1] + [(0, 1)] * (MAX_EXCLUSIONS - len(e[1]))
-                entries.append(0x8000 | checks.setdefault((f.name, f.mask, f.value, tuple(excl)), len(checks)))
+                excl = tuple(e[1] + [(0, 1)] * (MAX_EXCLUSIONS - len(e[1])))
+                entries.append(0x8000 | checks.setdefault((e[0], excl), len(checks)))
             else:
                 entries.append(ids[e[0].name])
         assert len(checks) < 0x8000 and miss < 0x8000
@@ -137,10 +137,10 @@ def gen_tables(desc, path, head):
         out.append("};")
         if checks:
             out.append(f"inline constexpr FirstLevelCheck {arr}_checks[{len(checks)}] = {{")
-            for name, mask, value, excl in checks:
+            for f, excl in checks:
                 ms = ", ".join(f"0x{m:08X}u" for m, _ in excl)
                 vs = ", ".join(f"0x{v:08X}u" for _, v in excl)
-                out.append(f"    {{0x{mask:08X}u, 0x{value:08X}u, {{{ms}}}, {{{vs}}}, {ids[name]}}},  // {name}")
+                out.append(f"    {{0x{f.mask:08X}u, 0x{f.value:08X}u, {{{ms}}}, {{{vs}}}, {ids[f.name]}}},  // {f.name}")
             out.append("};")
         test = " && ".join(table_test(m, v, neg) for m, v, neg in t.conds)
         body = [f"  const uint32_t e = {arr}[{index_expr(t.bits)}];"]
