@@ -170,9 +170,12 @@ Result Target::run(const Case& c) {
   toPages(t.ram, CodeBase, c.code);
   toPages(t.ram, DataBase, c.data);
   t.load(c.in);
+  // Like the oracle, the run stops at the address after the case or after n instructions.
+  uint32_t end = c.in.pc;
+  for (const Insn& i : c.insns) end += static_cast<uint32_t>(i.size());
   QuietStderr quiet;
   try {
-    for (size_t k = 0; k < c.insns.size(); ++k) {
+    for (size_t k = 0; k < c.insns.size() && t.cpu->GPRs[15] != end; ++k) {
       const int64_t before = t.cpu->Super.Cycles;
       const oxle_CpuExitReason why = t.core->step(t.obj, 1);
       const uint32_t pc = t.cpu->GPRs[15];
