@@ -314,10 +314,16 @@ const std::vector<Rule>& rules() {
            return named(*i.form, "^vmrs_.*") && (reg == 0 || reg == 6 || reg == 7);
          });
        }},
-      {{"vfp-thumb-pc-base", "Thumb VLDM/VSTM with Rn = 15 (UNPREDICTABLE; the base reads as the address + 8 here)"},
+      {{"vfp-thumb-pc-base", "Thumb VLDM/VSTM/VSTR with Rn = 15 (UNPREDICTABLE; the base reads as the address + 8 here)"},
        [](const MaskContext& m) {
          return anyInsn(m, [](const Insn& i) {
-           return i.form->isa == Isa::T32 && named(*i.form, "^(vldm|vstm)_.*") && field(i, "Rn") == 15;
+           return i.form->isa == Isa::T32 && named(*i.form, "^(vldm|vstm|vstr)_.*") && field(i, "Rn") == 15;
+         });
+       }},
+      {{"vmrs-pc", "VMRS to r15 of a register other than FPSCR (UNPREDICTABLE)"},
+       [](const MaskContext& m) {
+         return anyInsn(m, [](const Insn& i) {
+           return named(*i.form, "^vmrs_.*") && field(i, "Rt") == 15 && field(i, "reg") != 1;
          });
        }},
       {{"banked-mrs-msr", "banked MRS/MSR encodings (plain MRS/MSR here)"},
