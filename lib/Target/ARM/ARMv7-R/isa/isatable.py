@@ -108,7 +108,7 @@ def gen_tables(desc, path, head):
            "#ifndef OXLE_ISA_FIRSTLEVEL_H", "#define OXLE_ISA_FIRSTLEVEL_H", "",
            "#include <cstdint>", "", '#include "ARMv7-R/isa/Handlers.h"', "",
            "namespace oxle::arm::isa {", "",
-           "struct FirstLevelCheck {",
+           "struct alignas(32) FirstLevelCheck {  // a power of two: the index is a shift",
            "  uint32_t mask, value;",
            f"  uint32_t excludedMask[{MAX_EXCLUSIONS}], excludedValue[{MAX_EXCLUSIONS}];  // (0, 1): none",
            "  uint32_t id;",
