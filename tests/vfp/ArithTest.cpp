@@ -152,6 +152,9 @@ TEST_F(VfpArith, MatchesCortexR5FInBothInstructionSets) {
 
 // The host's own rounding mode and flush-to-zero never reach a result.
 TEST_F(VfpArith, HostFloatingPointModesDoNotLeak) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "sets the x86 MXCSR";
+#else
   struct Case {
     unsigned mxcsr;  // bits set in the host's MXCSR during the step
     uint32_t word;
@@ -172,6 +175,7 @@ TEST_F(VfpArith, HostFloatingPointModesDoNotLeak) {
     EXPECT_EQ(d(0), c.want) << std::hex << c.mxcsr;
     EXPECT_EQ(cpu->Fpscr, Ixc);
   }
+#endif
 }
 
 TEST_F(VfpArith, DisabledUnitIsUndefinedBeforeAnyChange) {
