@@ -152,11 +152,13 @@ template <Set S>
 // ---- Host fast path.
 //
 // With FPSCR rounding to nearest and inexact already recorded and not trapped, an
-// operation on normal or zero operands whose result is a normal number clear of the
-// underflow boundary, or an exact zero, can raise only inexact, which leaves FPSCR as it
-// is: the host's IEEE 754 arithmetic then gives the provider's bits. Everything else
-// (subnormals, infinities, NaNs, results near underflow or overflow, division by zero)
-// takes the provider.
+// operation whose result is a normal number clear of the underflow boundary, or an exact
+// zero, can raise only inexact, which leaves FPSCR as it is: the host's IEEE 754
+// arithmetic then gives the provider's bits. The provider neither flushes subnormals nor
+// flags them as inputs, so only the result needs a look: a NaN or infinite operand makes
+// a NaN or an infinity, except a non-zero finite number divided by an infinity, which
+// the provider takes. Everything else (subnormal or infinite results, NaNs, results near underflow or
+// overflow, division by zero) takes the provider.
 
 template <class T>
 using Host = std::conditional_t<isSingle<T>, float, double>;
@@ -173,10 +175,9 @@ template <class T>
 [[gnu::always_inline]] inline bool isZero(T v) {
   return static_cast<T>(v << 1) == 0;
 }
-// Normal or zero operand.
 template <class T>
-[[gnu::always_inline]] inline bool plainOperand(T v) {
-  return expOf(v) - 1 < ExpMax<T> - 1 || isZero(v);
+[[gnu::always_inline]] inline bool isNan(T v) {
+  return static_cast<T>(v << 1) > static_cast<T>(ExpMax<T> << (ExpShift<T> + 1));
 }
 // Normal result above the smallest normal's binade: not tiny before rounding either.
 template <class T>
@@ -198,25 +199,25 @@ template <class T>
   return std::bit_cast<T>(v);
 }
 
-// a + b (b negated first for a subtraction): a zero result of non-zero operands is an
-// exact cancellation.
+// a + b (b negated first for a subtraction): a zero sum of finite operands is exact,
+// and operands that are not both finite never sum to zero.
 template <class T>
 [[gnu::always_inline]] inline bool hostAdd(T a, T b, T& r) {
-  if (!plainOperand(a) || !plainOperand(b)) return false;
   r = bitsOf<T>(host(a) + host(b));
   return plainResult(r) || isZero(r);
 }
+// A zero product is exact when an operand is zero (the other one then being finite).
 template <class T>
 [[gnu::always_inline]] inline bool hostMul(T a, T b, T& r) {
-  if (!plainOperand(a) || !plainOperand(b)) return false;
   r = bitsOf<T>(host(a) * host(b));
-  return plainResult(r) || isZero(a) || isZero(b);
+  return plainResult(r) || (isZero(r) && (isZero(a) || isZero(b)));
 }
+// A zero quotient is exact when the dividend is zero (the divisor then being neither a
+// zero nor a NaN).
 template <class T>
 [[gnu::always_inline]] inline bool hostDiv(T a, T b, T& r) {
-  if (!plainOperand(a) || expOf(b) - 1 >= ExpMax<T> - 1) return false;
   r = bitsOf<T>(host(a) / host(b));
-  return plainResult(r) || isZero(a);
+  return plainResult(r) || (isZero(r) && isZero(a));
 }
 
 // ---- Operations.
@@ -304,12 +305,12 @@ template <class T>
 }
 
 // Vd against Vm or +0.0: equal 0110, less 1000, greater 0010, unordered 0011.
-// Normal or zero operands compare on the host without raising anything.
+// Ordered operands compare on the host without raising anything.
 template <Set S, class T, bool Signalling, bool WithZero>
 [[gnu::always_inline]] inline Exit compare(Loop& L, uint32_t instr, uint32_t d, uint32_t m) {
   const T a = rd<T>(L, d);
   const T b = WithZero ? T{0} : rd<T>(L, m);
-  if (L.hostFp && plainOperand(a) && plainOperand(b)) {
+  if (L.hostFp && !isNan(a) && !isNan(b)) {
     const Host<T> x = host(a), y = host(b);
     emu__arm_setFpscr_nzcv(L.cpu, x == y ? 6 : x < y ? 8 : 2);
     return done<S>(L);
