@@ -168,49 +168,22 @@ constexpr bool isThumb32(uint32_t first) { return first >= 0xE800; }
 // Ends the run with oxCER_<why>.
 #define OXLE_END(why) goto end_##why
 
-extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
+namespace {
+
+// The loop, entered afresh with the code of each return to the re-entry point. No jump
+// buffer is set in here, so the compiler keeps the run state in registers.
+[[gnu::noinline]] int run(cpu_t* const cpu, const uint64_t limit, const int code) {
   static const void* const handlers[emu_H_count] = {
 #include "ARMv7-R/isa/LoopTable.inc"
   };
 
-  // Lets leaveEmuCore and raiseTrap jump here while the loop runs.
-  oxle::arm::RunMark running(cpuArg);
-  // Only these cross the re-entry point: everything else is read again after it.
-  cpu_t* volatile cpuSaved = cpuArg;
-  volatile uint64_t limitSaved = limitArg;
-
-  int code;
-  switch (_setjmp(cpuArg->Super.jmpbuf.buf)) {
-#define OXLE_CODE(n) \
-  case n:            \
-    code = n;        \
-    break;
-    OXLE_CODE(0)
-    OXLE_CODE(1)
-    OXLE_CODE(2)
-    OXLE_CODE(3)
-    OXLE_CODE(4)
-    OXLE_CODE(5)
-    OXLE_CODE(6)
-    OXLE_CODE(7)
-    OXLE_CODE(8)
-    OXLE_CODE(9)
-    OXLE_CODE(10)
-    OXLE_CODE(11)
-#undef OXLE_CODE
-    default:
-      code = 12;
-      break;
-  }
-
-  cpu_t* const cpu = cpuSaved;
   const int64_t* const nextEvent = &cpu->Super.NextEvent;
   Loop L{cpu,
          cpu->GPRs[15],
          emu__getSteps(cpu),
          static_cast<int64_t>(emu__getCycles(cpu)),
          oxle::arm::currentAtc(cpu),
-         limitSaved,
+         limit,
          0,
          hostFpToNearest(),
          nullptr};
@@ -432,4 +405,16 @@ panic_exit:
 
   // ---- The handlers.
 #include "ARMv7-R/isa/LoopBlocks.inc"
+}
+
+}  // namespace
+
+extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
+  // Lets leaveEmuCore and raiseTrap jump here while the loop runs.
+  oxle::arm::RunMark running(cpuArg);
+  // Only these cross the re-entry point: everything else is read again after it.
+  cpu_t* volatile cpuSaved = cpuArg;
+  volatile uint64_t limitSaved = limitArg;
+  const int code = _setjmp(cpuArg->Super.jmpbuf.buf);
+  return run(cpuSaved, limitSaved, static_cast<unsigned>(code) < 12 ? code : 12);
 }
