@@ -71,10 +71,13 @@ TEST_F(FirstLevel, ThirtyTwoBitThumbTableAgreesWithTheTree) {
     ASSERT_EQ(resultName(id), resultName(emu__decodeInstr_thumbIsa_1(w))) << std::hex << w;
   }
   EXPECT_GT(served, kWords / 5);
-  // Checked entries: a load whose literal form the tree finds, VFP data processing.
+  // Second-level entries: a load and its literal form (Rn = 1111), VFP data processing
+  // told apart by the first halfword's bits 3:0 (VMOV, VNEG, VCMP).
   EXPECT_EQ(resultName(isa::firstLevelT32(0x7F04F850u)), "ldr_imm_puw_t4");
-  EXPECT_EQ(isa::firstLevelT32(0x7F04F85Fu), emu_H_count);
+  EXPECT_EQ(resultName(isa::firstLevelT32(0x7F04F85Fu)), "ldr_lit_t2");
   EXPECT_EQ(resultName(isa::firstLevelT32(0x0B02EE31u)), "vadd_f64_thumb");
+  for (uint32_t w : {0x0B42EEB0u, 0x0B42EEB1u, 0x0B42EEB4u})
+    EXPECT_EQ(resultName(isa::firstLevelT32(w)), resultName(emu__decodeInstr_thumbIsa_1(w))) << std::hex << w;
 }
 
 }  // namespace

@@ -105,6 +105,10 @@ class Refusals(unittest.TestCase):
              "conditions of a split follow the word 'when'"),
             ("@decoder t16 dec_t16 undefined=undefined_t16\n@table t16 if 15=1 bits 14:12\n", 2,
              "conditions of a table follow the word 'when' or 'assume'"),
+            ("@decoder t16 dec_t16 undefined=undefined_t16\n@table t16 bits 15:12 then 11:3\n", 2,
+             "a second level takes at most 8 bits"),
+            ("@decoder t16 dec_t16 undefined=undefined_t16\n@table t16 bits 15:12 then 12:10\n", 2,
+             "a second level's bits are not the table's own"),
         ]
         for text, line, message in cases:
             with self.subTest(message):

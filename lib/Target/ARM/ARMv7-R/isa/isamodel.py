@@ -132,11 +132,13 @@ class Split:
 class Table(Split):
     """A first-level decode table (isatable.py): its conditions tell the words it serves,
     its bits the index. Assumed conditions hold for every word the caller looks up: the
-    lookup does not test them."""
+    lookup does not test them. The second bits, when given, index the second-level
+    tables of the entries that one form does not fill."""
 
-    def __init__(self, isa, conds, bits, assumed, where):
+    def __init__(self, isa, conds, bits, assumed, where, second=()):
         super().__init__(isa, conds, bits, where)
         self.assumed = assumed
+        self.second = list(second)
 
 
 class Decoder:
@@ -510,7 +512,15 @@ def parse_file(desc, path):
         elif tokens[0] == "@split":
             desc.splits.append(Split(*parse_bits_line(tokens, where, "split", 12), where))
         elif tokens[0] == "@table":
-            table = Table(*parse_bits_line(tokens, where, "table", 17), where)
+            second = []
+            if len(tokens) > 2 and tokens[-2] == "then":
+                second = parse_bitlist(tokens[-1], where, ISA_WIDTH.get(tokens[1], 32))
+                tokens = tokens[:-2]
+                if len(second) > 8:
+                    fail(where, "a second level takes at most 8 bits")
+            table = Table(*parse_bits_line(tokens, where, "table", 17), where, second)
+            if set(second) & set(table.bits):
+                fail(where, "a second level's bits are not the table's own")
             if any(t.isa == table.isa for t in desc.tables):
                 fail(where, f"second table for {table.isa}")
             desc.tables.append(table)
