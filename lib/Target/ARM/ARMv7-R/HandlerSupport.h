@@ -46,7 +46,7 @@ struct Loop {
   oxle_Atc* atc;    // cache of the current privilege level
   uint64_t limit;   // step limit of the run
   uint32_t trap;    // trap number for the common trap tail
-  bool hostFp;      // the host rounds to nearest and keeps subnormals: VFP fast paths may run
+  uint32_t hostFpscr;  // vfp::HostFpscr when the host rounds to nearest and keeps subnormals, else ~0u
   // A fetch entry of *atc, tried before the hashed slot: the last instruction's page. An
   // entry with the page's tag translates that page, whichever slot it is.
   const oxle_AtcEntry* fetch;

@@ -185,7 +185,7 @@ namespace {
          oxle::arm::currentAtc(cpu),
          limit,
          0,
-         hostFpToNearest(),
+         hostFpToNearest() ? vfp::HostFpscr : ~0u,
          nullptr};
   setAtc(L, L.atc);
   uint32_t instr = 0;

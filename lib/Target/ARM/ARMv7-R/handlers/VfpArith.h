@@ -185,9 +185,14 @@ template <class T>
   return expOf(v) - 2 < ExpMax<T> - 2;
 }
 
+inline constexpr uint32_t Ixc = 1u << 4, Ixe = Ixc << rt::FpscrTrapShift;
+inline constexpr uint32_t HostFpscrMask = rt::FpscrRMode | Ixe | Ixc;
+inline constexpr uint32_t HostFpscr = Ixc;  // FPSCR under HostFpscrMask for the fast path
+
+// One compare: Loop::hostFpscr is ~0u, which no masked FPSCR equals, when the host's
+// own modes rule the fast path out.
 [[gnu::always_inline]] inline bool hostInexactOnly(const Loop& L) {
-  constexpr uint32_t Ixc = 1u << 4, Ixe = Ixc << rt::FpscrTrapShift;
-  return L.hostFp && (emu__arm_getFpscr(L.cpu) & (rt::FpscrRMode | Ixe | Ixc)) == Ixc;
+  return (emu__arm_getFpscr(L.cpu) & HostFpscrMask) == L.hostFpscr;
 }
 
 template <class T>
@@ -310,7 +315,7 @@ template <Set S, class T, bool Signalling, bool WithZero>
 [[gnu::always_inline]] inline Exit compare(Loop& L, uint32_t instr, uint32_t d, uint32_t m) {
   const T a = rd<T>(L, d);
   const T b = WithZero ? T{0} : rd<T>(L, m);
-  if (L.hostFp && !isNan(a) && !isNan(b)) {
+  if (L.hostFpscr == HostFpscr && !isNan(a) && !isNan(b)) {
     const Host<T> x = host(a), y = host(b);
     emu__arm_setFpscr_nzcv(L.cpu, x == y ? 6 : x < y ? 8 : 2);
     return done<S>(L);
