@@ -17,7 +17,7 @@ using namespace oxle::arm::loop;
 
 class Handlers : public LoopFixture {
  protected:
-  Loop state() { return Loop{cpu, 0x8000, 500, 900, emu__getCurrentAtc(cpu), ~uint64_t{0}, 0, false, nullptr}; }
+  Loop state() { return Loop{cpu, 0x8000, 500, 900, emu__getCurrentAtc(cpu), ~uint64_t{0}, 0, 0, ~0u, nullptr}; }
   bool thumb() const { return emu__arm_getCpsr_t(cpu); }
 };
 
@@ -48,6 +48,7 @@ TEST_F(Handlers, ProgramCounterWriteRules) {
     if (c.fromThumb) emu__arm_setCpsr_it(cpu, 0x04);  // IT block of two left: advances to 0x08
     cpu->Super.Steps = 0;
     Loop L = state();
+    L.itBits = cpu->Cpsr & CpsrItBits;  // as the loop reads them before a Thumb body
     std::string r = c.rule;
     const Exit e = r == "arm"            ? armPcWrite(L, c.v)
                    : r == "thumb"        ? thumbPcWrite(L, c.v)

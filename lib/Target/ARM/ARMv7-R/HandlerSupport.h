@@ -46,6 +46,7 @@ struct Loop {
   oxle_Atc* atc;    // cache of the current privilege level
   uint64_t limit;   // step limit of the run
   uint32_t trap;    // trap number for the common trap tail
+  uint32_t itBits;  // CPSR's IT bits as the current Thumb instruction began
   uint32_t hostFpscr;  // vfp::HostFpscr when the host rounds to nearest and keeps subnormals, else ~0u
   // A fetch entry of *atc, tried before the hashed slot: the last instruction's page. An
   // entry with the page's tag translates that page, whichever slot it is.
@@ -124,16 +125,17 @@ enum class Exit : uint8_t {
 [[gnu::always_inline]] inline void setReg(const Loop& L, uint32_t r, uint32_t v) { *L.cpu->CurrentRegisterMap[r] = v; }
 
 // ---- IT state. Outside an IT block its bits are zero: there is nothing to
-// advance and every instruction's condition passes.
+// advance and every instruction's condition passes. The loop reads the bits into
+// Loop::itBits before a Thumb handler's body (only the IT instruction and exception
+// returns change them, and neither advances).
 
 inline constexpr uint32_t CpsrItBits = rt::CpsrItLow | rt::CpsrItHigh;
 
-[[gnu::always_inline]] inline void itAdvance(cpu_t* cpu) {
-  if (__builtin_expect(cpu->Cpsr & CpsrItBits, 0)) emu__thumb_itAdvance(cpu);
+[[gnu::always_inline]] inline void itAdvance(const Loop& L) {
+  if (L.itBits) emu__thumb_itAdvance(L.cpu);
 }
-[[gnu::always_inline]] inline bool itConditionPasses(cpu_t* cpu) {
-  return __builtin_expect(!(cpu->Cpsr & CpsrItBits), 1) || emu__thumb_testCond(cpu);
-}
+[[gnu::always_inline]] inline bool itConditionPasses(const Loop& L) { return !L.itBits || emu__thumb_testCond(L.cpu); }
+[[gnu::always_inline]] inline bool inItBlock(const Loop& L) { return L.itBits && emu__thumb_inItBlock(L.cpu); }
 
 // ---- Exceptions raised by the handler itself.
 
@@ -163,13 +165,13 @@ inline constexpr uint32_t CpsrItBits = rt::CpsrItLow | rt::CpsrItHigh;
 
 // Thumb data processing to r15 and the branches that stay in Thumb.
 [[gnu::always_inline]] inline Exit thumbPcWrite(Loop& L, uint32_t v) {
-  itAdvance(L.cpu);
+  itAdvance(L);
   return leaveWithPc(L, v & ~1u, Exit::CountThumb);
 }
 
 // Thumb loads of r15, BX and BLX (register): bits 1:0 both clear select A32.
 [[gnu::always_inline]] inline Exit thumbInterworkingPcWrite(Loop& L, uint32_t v) {
-  itAdvance(L.cpu);
+  itAdvance(L);
   if ((v & 3) == 0) {
     emu__setISA(L.cpu, oxARM_A32);
     return leaveWithPc(L, v, Exit::CountAny);
@@ -189,7 +191,7 @@ inline constexpr uint32_t CpsrItBits = rt::CpsrItLow | rt::CpsrItHigh;
 // BLX (immediate) from Thumb; v is word aligned.
 [[gnu::always_inline]] inline Exit thumbBranchToArm(Loop& L, uint32_t v) {
   emu__setISA(L.cpu, oxARM_A32);
-  itAdvance(L.cpu);
+  itAdvance(L);
   return leaveWithPc(L, v, Exit::CountA32);
 }
 
@@ -253,7 +255,7 @@ Exit body(Loop& L, uint32_t instr);
 // state and ends the instruction.
 #define OXLE_THUMB_CONDITION(L)                          \
   do {                                                   \
-    if (!::oxle::arm::loop::itConditionPasses((L).cpu)) {  \
+    if (!::oxle::arm::loop::itConditionPasses(L)) {      \
       emu__thumb_itAdvance((L).cpu);                     \
       return ::oxle::arm::loop::Exit::Next;              \
     }                                                    \

@@ -127,9 +127,21 @@ constexpr bool isThumb32(uint32_t first) { return first >= 0xE800; }
   static_assert(hasBody<emu_H_##form>, "instr__" #form " has no body"); \
   OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)
 
+// A Thumb form's body twice: outside an IT block, where the IT tests fold away, and
+// inside one.
+#define OXLE_FORM_THUMB(form, NEXT)                                    \
+  H_##form:                                                            \
+  static_assert(hasBody<emu_H_##form>, "instr__" #form " has no body"); \
+  L.itBits = cpu->Cpsr & CpsrItBits;                                   \
+  if (__builtin_expect(L.itBits == 0, 1)) {                            \
+    L.itBits = 0;                                                      \
+    OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)                     \
+  }                                                                    \
+  OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)
+
 #define OXLE_FORM_A32(form) OXLE_FORM(form, next_a32)
-#define OXLE_FORM_T16(form) OXLE_FORM(form, next_t16)
-#define OXLE_FORM_T32(form) OXLE_FORM(form, next_t32)
+#define OXLE_FORM_T16(form) OXLE_FORM_THUMB(form, next_t16)
+#define OXLE_FORM_T32(form) OXLE_FORM_THUMB(form, next_t32)
 
 #define OXLE_NOT_IMPLEMENTED(form)                                                   \
   H_##form:                                                                          \
@@ -184,6 +196,7 @@ namespace {
          static_cast<int64_t>(emu__getCycles(cpu)),
          oxle::arm::currentAtc(cpu),
          limit,
+         0,
          0,
          hostFpToNearest() ? vfp::HostFpscr : ~0u,
          nullptr};

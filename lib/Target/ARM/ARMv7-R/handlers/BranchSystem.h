@@ -93,7 +93,7 @@ template <int32_t Offset>
     oxle_logError(cpu, "srs unpredictable with mode monitor in non secure state or fiq with nascr.rfr = 1");
   }
   if (store) storeReturnState<true>(L, mode, Offset, w, Offset == 0 ? 8 : -8);
-  itAdvance(cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -104,7 +104,7 @@ template <bool Thumb>
   cpu_t* cpu = L.cpu;
   if (emu__arm_currentModeIsUserOrSystem(cpu) || emu__getISA(cpu) == oxARM_ThumbEE) {
     oxle_logError(cpu, "unpredictable: ERET executed in usr, sys or thumbee states");
-    if (Thumb) itAdvance(cpu);
+    if (Thumb) itAdvance(L);
     return Exit::Next;
   }
   const uint32_t target = emu__arm_currentModeIsHyp(cpu) ? emu__arm_getELR_hyp(cpu) : *cpu->CurrentRegisterMap[14];
@@ -272,7 +272,7 @@ OXLE_HANDLER(bxj32_thumb) {
   (void)instr;
   OXLE_THUMB_CONDITION(L);
   oxle_logError(L.cpu, "Jazelle extensions not supported");
-  itAdvance(L.cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -388,7 +388,7 @@ OXLE_HANDLER(isb) {
 #define OXLE_BS_THUMB_NOP(form)     \
   OXLE_HANDLER(form) {              \
     (void)instr;                    \
-    itAdvance(L.cpu);    \
+    itAdvance(L);    \
     return Exit::Next;              \
   }
 OXLE_BS_THUMB_NOP(nop16)
@@ -408,7 +408,7 @@ OXLE_BS_THUMB_NOP(plilitu_32_thumb)
 OXLE_HANDLER(wfi16) {
   (void)instr;
   OXLE_THUMB_CONDITION(L);
-  itAdvance(L.cpu);
+  itAdvance(L);
   L.pc += 2;
   return Exit::Idle;
 }
@@ -447,7 +447,7 @@ OXLE_HANDLER(hvc32_thumb) {
   OXLE_THUMB_CONDITION(L);
   if (!emu__arm_currentModeIsHyp(L.cpu)) return raise(L, bs::TrapUndefined);
   oxle_logError(L.cpu, "unpredictable: hce == 0 && hvc");
-  itAdvance(L.cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 

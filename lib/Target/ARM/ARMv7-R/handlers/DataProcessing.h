@@ -170,9 +170,9 @@ template <Op op, Flags F>
   if constexpr (!isTest(op)) setReg(L, d, r.value);
   if constexpr (F == Flags::Always) setFlags(cpu, r);
   if constexpr (F == Flags::OutsideIt) {
-    if (!emu__thumb_inItBlock(cpu)) setFlags(cpu, r);
+    if (!inItBlock(L)) setFlags(cpu, r);
   }
-  itAdvance(cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -189,7 +189,7 @@ template <Op op>
     setReg(L, d, r.value);
     if (s) setFlags(cpu, r);
   }
-  itAdvance(cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -197,7 +197,7 @@ template <Op op>
 [[gnu::always_inline]] inline Exit t32Write(Loop& L, uint32_t d, uint32_t v) {
   if (d == 15) return thumbPcWrite(L, v);
   setReg(L, d, v);
-  itAdvance(L.cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -438,7 +438,7 @@ OXLE_HANDLER(add_reg_t2) {
   const uint32_t v = thumbReg(L, d) + thumbReg(L, emu__getField_add_reg_t2_Rm_u(instr));
   if (d == 15) return thumbPcWrite(L, v);
   setReg(L, d, v);
-  itAdvance(L.cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -448,7 +448,7 @@ OXLE_HANDLER(movreg_thumb) {
   const uint32_t v = thumbReg(L, emu__getField_movreg_thumb_Rm_u(instr));
   if (d == 15) return thumbPcWrite(L, v);
   setReg(L, d, v);
-  itAdvance(L.cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -457,7 +457,7 @@ OXLE_HANDLER(movreg_thumb) {
   OXLE_HANDLER(form) {                    \
     OXLE_THUMB_CONDITION(L);              \
     setReg(L, d, value);                  \
-    itAdvance(L.cpu);          \
+    itAdvance(L);          \
     return Exit::Next;                    \
   }
 

@@ -224,7 +224,7 @@ template <Op op, unsigned puw, bool refusePcBase = false>
     thumbStore<op>(L, addr, thumbReg(L, t));
     if constexpr (writeBack) OXLE_LDST_THUMB_WRITE_BASE(L, n, oa);
   }
-  itAdvance(L.cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -248,7 +248,7 @@ template <bool load, unsigned puw>
     thumbWrite32(L, addr + 4, thumbReg(L, t2));
     if constexpr (writeBack) OXLE_LDST_THUMB_WRITE_BASE(L, n, oa);
   }
-  itAdvance(L.cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 
@@ -261,7 +261,7 @@ template <unsigned puw>
   const uint32_t v = read32(L, addr);
   if (t == 15) return thumbInterworkingPcWrite(L, v);
   setReg(L, t, v);
-  itAdvance(L.cpu);
+  itAdvance(L);
   return Exit::Next;
 }
 

@@ -30,7 +30,7 @@ template <Set S>
 // A completed instruction: Thumb advances the IT state.
 template <Set S>
 [[gnu::always_inline]] inline Exit done(Loop& L) {
-  if constexpr (S == Set::Thumb) itAdvance(L.cpu);
+  if constexpr (S == Set::Thumb) itAdvance(L);
   return Exit::Next;
 }
 
@@ -109,7 +109,7 @@ template <Set S, Acc A, Nz F>
   if (d == 15) return pcWrite<S>(L, r);
   if constexpr (F == Nz::Always) emu__arm_setCpsr_nz(L.cpu, r >> 31, r == 0);
   if constexpr (F == Nz::OutsideIt)
-    if (!emu__thumb_inItBlock(L.cpu)) emu__arm_setCpsr_nz(L.cpu, r >> 31, r == 0);
+    if (!inItBlock(L)) emu__arm_setCpsr_nz(L.cpu, r >> 31, r == 0);
   setReg(L, d, r);
   return done<S>(L);
 }

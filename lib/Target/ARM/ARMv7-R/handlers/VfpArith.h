@@ -139,7 +139,7 @@ template <Set S, class T, bool Signalling>
 
 template <Set S>
 [[gnu::always_inline]] inline Exit done(Loop& L) {
-  if constexpr (S == Set::Thumb) itAdvance(L.cpu);
+  if constexpr (S == Set::Thumb) itAdvance(L);
   return Exit::Next;
 }
 

@@ -36,7 +36,7 @@ enum class Odd : uint8_t {
 
 template <bool thumb>
 [[gnu::always_inline]] inline Exit done(Loop& L) {
-  if constexpr (thumb) itAdvance(L.cpu);
+  if constexpr (thumb) itAdvance(L);
   return Exit::Next;
 }
 
@@ -55,7 +55,7 @@ template <bool thumb>
 // The A32 PC-write rule from either instruction set.
 template <bool thumb>
 [[gnu::always_inline]] inline Exit a32RulePcWrite(Loop& L, uint32_t v) {
-  if constexpr (thumb) itAdvance(L.cpu);
+  if constexpr (thumb) itAdvance(L);
   return armPcWrite(L, v);
 }
 
