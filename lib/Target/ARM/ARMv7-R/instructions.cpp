@@ -134,7 +134,7 @@ constexpr bool isThumb32(uint32_t first) { return first >= 0xE800; }
   static_assert(hasBody<emu_H_##form>, "instr__" #form " has no body"); \
   L.itBits = cpu->Cpsr & CpsrItBits;                                   \
   if (__builtin_expect(L.itBits == 0, 1)) {                            \
-    L.itBits = 0;                                                      \
+    L.itBits = 0; /* a constant for the body: the IT tests fold */     \
     OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)                     \
   }                                                                    \
   OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)

@@ -157,8 +157,8 @@ template <Set S>
 // arithmetic then gives the provider's bits. The provider neither flushes subnormals nor
 // flags them as inputs, so only the result needs a look: a NaN or infinite operand makes
 // a NaN or an infinity, except a non-zero finite number divided by an infinity, which
-// the provider takes. Everything else (subnormal or infinite results, NaNs, results near underflow or
-// overflow, division by zero) takes the provider.
+// the provider takes. Everything else (subnormal or infinite results, NaNs, results near
+// underflow or overflow, division by zero) takes the provider.
 
 template <class T>
 using Host = std::conditional_t<isSingle<T>, float, double>;
