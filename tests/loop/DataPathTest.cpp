@@ -12,7 +12,7 @@ using namespace oxle::arm::loop;
 class DataPath : public LoopFixture {
  protected:
   Loop state(uint32_t pc = 0x8000) {
-    return Loop{cpu, pc, static_cast<uint64_t>(steps()), cycles(), emu__getCurrentAtc(cpu), ~uint64_t{0}, 0, 0, ~0u, nullptr};
+    return Loop{cpu, pc, static_cast<uint64_t>(steps()), cycles(), emu__getCurrentAtc(cpu), ~uint64_t{0}};
   }
   // Maps the page of addr for reads and writes, with a hit cost of 2.
   void mapPage(uint32_t addr) {

@@ -17,7 +17,7 @@ using namespace oxle::arm::loop;
 
 class Handlers : public LoopFixture {
  protected:
-  Loop state() { return Loop{cpu, 0x8000, 500, 900, emu__getCurrentAtc(cpu), ~uint64_t{0}, 0, 0, ~0u, nullptr}; }
+  Loop state() { return Loop{cpu, 0x8000, 500, 900, emu__getCurrentAtc(cpu), ~uint64_t{0}}; }
   bool thumb() const { return emu__arm_getCpsr_t(cpu); }
 };
 

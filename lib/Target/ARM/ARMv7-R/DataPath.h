@@ -152,7 +152,7 @@ struct SplitState {
 [[gnu::noinline, gnu::cold]] inline SplitState splitReadOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
                                                                   int64_t cycles, oxle_Atc* atc, uint32_t addr,
                                                                   unsigned n) {
-  Loop L{cpu, pc, steps, cycles, atc, 0, 0, 0, ~0u, nullptr};
+  Loop L{cpu, pc, steps, cycles, atc};
   const uint32_t v = splitRead(L, addr, n);
   return {v, L.pc, L.cycles, L.atc};
 }
@@ -160,7 +160,7 @@ struct SplitState {
 [[gnu::noinline, gnu::cold]] inline SplitState splitWriteOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
                                                                    int64_t cycles, oxle_Atc* atc, uint32_t addr,
                                                                    uint32_t v, unsigned n) {
-  Loop L{cpu, pc, steps, cycles, atc, 0, 0, 0, ~0u, nullptr};
+  Loop L{cpu, pc, steps, cycles, atc};
   splitWrite(L, addr, v, n);
   return {0, L.pc, L.cycles, L.atc};
 }

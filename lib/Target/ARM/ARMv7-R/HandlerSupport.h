@@ -37,20 +37,21 @@
 namespace oxle::arm::loop {
 
 // The loop's copy of the hot state. The record holds the truth only after a
-// write-back; handlers read and update these fields.
+// write-back; handlers read and update these fields. A Loop built outside the loop
+// (data-path helpers, tests) gives the first five and keeps the defaults.
 struct Loop {
   cpu_t* cpu;
-  uint32_t pc;      // address of the current instruction
-  uint64_t steps;   // Steps
-  int64_t cycles;   // Cycles
-  oxle_Atc* atc;    // cache of the current privilege level
-  uint64_t limit;   // step limit of the run
-  uint32_t trap;    // trap number for the common trap tail
-  uint32_t itBits;  // CPSR's IT bits as the current Thumb instruction began
-  uint32_t hostFpscr;  // vfp::HostFpscr when the host rounds to nearest and keeps subnormals, else ~0u
+  uint32_t pc;            // address of the current instruction
+  uint64_t steps;         // Steps
+  int64_t cycles;         // Cycles
+  oxle_Atc* atc;          // cache of the current privilege level
+  uint64_t limit = 0;     // step limit of the run
+  uint32_t trap = 0;      // trap number for the common trap tail
+  uint32_t itBits = 0;    // CPSR's IT bits as the current Thumb instruction began
+  uint32_t hostFpscr = ~0u;  // vfp::HostFpscr when the host rounds to nearest and keeps subnormals
   // A fetch entry of *atc, tried before the hashed slot: the last instruction's page. An
   // entry with the page's tag translates that page, whichever slot it is.
-  const oxle_AtcEntry* fetch;
+  const oxle_AtcEntry* fetch = nullptr;
 };
 
 // Selects the cache of a privilege level.

@@ -46,7 +46,7 @@ constexpr uint32_t writeBackAddress(Dir d, uint32_t base, uint32_t count) {
 [[gnu::noinline, gnu::cold]] inline SplitState splitLoadOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
                                                                   int64_t cycles, oxle_Atc* atc, uint32_t addr,
                                                                   uint32_t set, bool e) {
-  Loop L{cpu, pc, steps, cycles, atc, 0, 0, 0, ~0u, nullptr};
+  Loop L{cpu, pc, steps, cycles, atc};
   for (; set; set &= set - 1, addr += 4) setReg(L, lowest(set), eReverse32(splitRead(L, addr, 4), e));
   return {addr, L.pc, L.cycles, L.atc};
 }
