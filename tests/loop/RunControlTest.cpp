@@ -9,6 +9,8 @@
 namespace looptest {
 namespace {
 
+using oxle::cpu::TimeCeiling;
+
 // A machine double: records the callbacks handed to it.
 struct FakeMachine {
   oxle_Object header{};
@@ -102,17 +104,17 @@ TEST_F(RunControl, SpansBeyondTheLastCycleAreClampedNotPostedInThePast) {
     EXPECT_EQ(r(), oxCER_Break);
     EXPECT_EQ(endDuringRun, static_cast<uint64_t>(INT64_MAX));
   }
-  // Near the last cycle neither the run-exit nor the null event wraps into the past.
-  cpu->Super.Cycles = INT64_MAX - 5;
-  postAt(INT64_MAX - 2, [&] { core->leaveEmuCore(cpu, oxCER_Break); });
+  // Near the ceiling neither the run-exit nor the null event wraps into the past: the idle
+  // processor wakes at the event.
+  cpu->Super.Cycles = TimeCeiling - 5;
+  postAt(TimeCeiling - 2, [&] { core->leaveEmuCore(cpu, oxCER_Break); });
   EXPECT_EQ(core->run(cpu, 100), oxCER_Break);
-  EXPECT_EQ(cycles(), INT64_MAX - 2);
+  EXPECT_EQ(cycles(), TimeCeiling - 2);
 }
 
-// At the largest cycle count no instruction has room: every run ends at once, or when
-// an instruction brings the count there, with a warning; the null event never reposts
-// itself at a due time.
-TEST_F(RunControl, TimeAtTheLargestCycleCountEndsTheRun) {
+// At the time ceiling no instruction has room: every run ends at once, or when an
+// instruction brings the count there, with a warning, and the count never wraps.
+TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
   FakeMachine machine;
   struct Case {
     const char* name;
@@ -120,14 +122,24 @@ TEST_F(RunControl, TimeAtTheLargestCycleCountEndsTheRun) {
     bool withMachine;
     oxle_CpuState state;
     int64_t stepsRun;
+    int64_t cyclesAfter;
   };
   const Case cases[] = {
-      {"setTicks", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Nominal, 0},
-      {"setSecs", [&] { clock->setSecs(cpu, 1e300); }, false, oxCS_Nominal, 0},
-      {"setTicksWithMachine", [&] { clock->setTicks(cpu, INT64_MAX); }, true, oxCS_Nominal, 0},
-      {"setTicksIdling", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Idling, 0},
-      {"oneInstructionLeft", [&] { clock->setTicks(cpu, INT64_MAX - 4); }, false, oxCS_Nominal, 1},
-      {"oneInstructionLeftWithMachine", [&] { clock->setTicks(cpu, INT64_MAX - 4); }, true, oxCS_Nominal, 1},
+      {"setTicks", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Nominal, 0, INT64_MAX},
+      {"setTicksPastInt64", [&] { clock->setTicks(cpu, ~uint64_t{0}); }, false, oxCS_Nominal, 0, INT64_MAX},
+      {"setSecs", [&] { clock->setSecs(cpu, 1e300); }, false, oxCS_Nominal, 0, INT64_MAX},
+      {"setTicksWithMachine", [&] { clock->setTicks(cpu, INT64_MAX); }, true, oxCS_Nominal, 0, INT64_MAX},
+      {"setTicksIdling", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Idling, 0, INT64_MAX},
+      {"withinOneInstruction", [&] { clock->setTicks(cpu, INT64_MAX - 2); }, false, oxCS_Nominal, 0, INT64_MAX - 2},
+      {"oneInstructionLeft", [&] { clock->setTicks(cpu, TimeCeiling - 4); }, false, oxCS_Nominal, 1, TimeCeiling},
+      {"oneInstructionLeftWithMachine", [&] { clock->setTicks(cpu, TimeCeiling - 4); }, true, oxCS_Nominal, 1,
+       TimeCeiling},
+      {"nextEventWrittenPastTheCeiling",
+       [&] {
+         clock->setTicks(cpu, TimeCeiling - 4);
+         cpu->Super.NextEvent = INT64_MAX;
+       },
+       true, oxCS_Nominal, 1, TimeCeiling},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -138,11 +150,78 @@ TEST_F(RunControl, TimeAtTheLargestCycleCountEndsTheRun) {
     const int64_t s0 = steps();
     EXPECT_EQ(core->step(cpu, 10), oxCER_Normal);
     EXPECT_EQ(steps() - s0, c.stepsRun);
-    EXPECT_EQ(cycles(), INT64_MAX);
+    EXPECT_EQ(cycles(), c.cyclesAfter);
     EXPECT_EQ(logs(LogLevel::Warning), 1u);
     EXPECT_FALSE(nullPosted());
   }
   cpu->Super.Machine = {nullptr, nullptr};
+}
+
+// Counters at their edges: memory costs no memory could charge, runs that start at the
+// largest step count, exception entry from outside a run. Nothing wraps, time moves
+// forward, and each edge is reported once.
+TEST_F(RunControl, CountersSaturateAtTheirEdges) {
+  constexpr uint64_t Max = oxle::cpu::MaxAccessCost;
+  struct Case {
+    const char* name;
+    uint64_t cost;
+    int64_t cycles0, steps0;
+    std::function<int()> run;
+    int result;
+    int64_t stepsAfter, cyclesAfter;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      // Three undefined instructions: a fetch each (clamped) and the entry's four cycles.
+      {"costNear2^62", uint64_t{1} << 62, 0, 0, [&] { return core->step(cpu, 3); }, oxCER_Normal, 3, 3 * (Max + 4), 1},
+      // Time moves forward, so a run bounded by cycles ends.
+      {"costAllOnes", ~uint64_t{0}, 0, 0, [&] { return core->run(cpu, 10); }, oxCER_Normal, 1, Max + 4, 1},
+      {"costNear2^62AtTheCeiling", uint64_t{1} << 62, TimeCeiling - 1, 0, [&] { return core->step(cpu, 10); },
+       oxCER_Normal, 1, TimeCeiling - 1 + Max + 4, 2},
+      {"costWithinItsOwnReachOfInt64Max", 100, INT64_MAX - 50, 0, [&] { return core->step(cpu, 10); }, oxCER_Normal,
+       0, INT64_MAX - 50, 1},
+      {"step0AtTheLargestStepCount", 0, 0, INT64_MAX, [&] { return core->step(cpu, 0); }, oxCER_Normal, INT64_MAX, 0,
+       1},
+      {"stepAfterThat", 0, 0, INT64_MAX, [&] { return core->step(cpu, 100); }, oxCER_Normal, INT64_MAX, 0, 1},
+      {"stepUntil0AtTheLargestStepCount", 0, 0, INT64_MAX, [&] { return core->stepUntil(cpu, 0, 1000); },
+       oxCER_Normal, INT64_MAX, 0, 1},
+      {"step0OneBelow", 0, 0, INT64_MAX - 1, [&] { return core->step(cpu, 0); }, oxCER_Normal, INT64_MAX, 4, 1},
+      {"idlingAtTheLargestStepCount", 0, 0, INT64_MAX,
+       [&] {
+         cpu->Super.State = oxCS_Idling;
+         return core->step(cpu, 0);
+       },
+       oxCER_Normal, INT64_MAX, 0, 1},
+      {"clockSetStepsPastInt64", 0, 0, 0,
+       [&] {
+         clock->clockSetSteps(cpu, ~uint64_t{0});
+         return core->step(cpu, 5);
+       },
+       oxCER_Normal, INT64_MAX, 0, 1},
+      // Exception entry outside a run: the count saturates.
+      {"raiseTrapAtTheLargestCounts", 0, INT64_MAX - 1, INT64_MAX,
+       [&] {
+         core->raiseTrap(cpu, static_cast<int32_t>(emu_trap_undefined_instruction));
+         return int{oxCER_Normal};
+       },
+       oxCER_Normal, INT64_MAX, INT64_MAX, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oxle::host::clearLogs();
+    cpu->CostClamped = 0;
+    cpu->Super.State = oxCS_Nominal;
+    core->invalidateAtc(cpu, 0, 0, 0);
+    cpu->GPRs[15] = 0x8000;
+    emu__arm_setCpsr(cpu, 0x1D3);
+    mem.cost = c.cost;
+    cpu->Super.Cycles = c.cycles0;
+    cpu->Super.Steps = c.steps0;
+    EXPECT_EQ(c.run(), c.result);
+    EXPECT_EQ(steps(), c.stepsAfter);
+    EXPECT_EQ(cycles(), c.cyclesAfter);
+    EXPECT_EQ(logs(LogLevel::Warning), c.warnings);
+  }
 }
 
 // A step count whose sum with Steps passes INT64_MAX saturates there.

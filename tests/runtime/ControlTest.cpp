@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "RuntimeFixture.h"
+#include "Target/Common/Cpu.h"
 
 namespace rttest {
 namespace {
@@ -209,7 +210,7 @@ TEST_F(ControlTest, EventDispatch) {
   EXPECT_EQ(fired.count, 1);
   EXPECT_EQ(fired.at, 250);
   EXPECT_EQ(cpu->Super.Cycles, 250);
-  EXPECT_EQ(cpu->Super.NextEvent, INT64_MAX);
+  EXPECT_EQ(cpu->Super.NextEvent, oxle::cpu::TimeCeiling);  // nothing posted
 
   // With nothing posted the cycle count stays.
   EXPECT_EQ(emu__dispatchNextEvents(cpu), oxCS_Idling);

@@ -3,6 +3,7 @@
 #include <csetjmp>
 
 #include "Target/ARM/Intrinsics.h"
+#include "Target/Common/Cpu.h"
 
 using namespace oxle::arm::rt;
 
@@ -35,9 +36,13 @@ void emu__longjmp(oxle_jmp_buf_t* buf, int code) { std::longjmp(buf->buf, code);
 int emu__setjmp(cpu_t* cpu) { return setjmp(cpu->Super.jmpbuf.buf); }
 
 oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu) {
-  cpu->Super.NextEvent = oxle_eventTrigger(cpu->Super.Queue, cpu->Super.Cycles);
-  // The cycle count has no room for another instruction: the run ends as at its exit event.
-  if (cpu->Super.Cycles == INT64_MAX) {
+  using oxle::cpu::TimeCeiling;
+  // Events fire below the ceiling only; at the ceiling the count has no room for another
+  // instruction and the run ends as at its exit event.
+  const bool full = cpu->Super.Cycles >= TimeCeiling;
+  cpu->Super.NextEvent =
+      oxle::cpu::eventHorizon(oxle_eventTrigger(cpu->Super.Queue, full ? TimeCeiling - 1 : cpu->Super.Cycles));
+  if (full) {
     oxle_logWarning(cpu, "cycle count at its largest value: the run ends");
     cpu->Super.Flags |= 1;
   }
@@ -45,8 +50,8 @@ oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu) {
 }
 
 oxle_CpuState emu__dispatchNextEvents(cpu_t* cpu) {
-  // Time moves forward only, and never to the "nothing posted" value.
-  if (cpu->Super.NextEvent != INT64_MAX && cpu->Super.NextEvent > cpu->Super.Cycles)
+  // Time moves forward only, and never to the ceiling that stands for "nothing posted".
+  if (cpu->Super.NextEvent < oxle::cpu::TimeCeiling && cpu->Super.NextEvent > cpu->Super.Cycles)
     cpu->Super.Cycles = cpu->Super.NextEvent;
   return emu__dispatchCurrentEvents(cpu);
 }

@@ -3,6 +3,7 @@
 #include "Target/ARM/IntrinsicsExceptions.h"
 
 #include "Target/ARM/Intrinsics.h"
+#include "Target/Common/Cpu.h"
 
 using namespace oxle::arm;
 using namespace oxle::arm::rt;
@@ -106,13 +107,14 @@ uint32_t emu_trap_virtual_irq asm("emu.trap.virtual_irq") = 12;
 int32_t emu__raiseTrap_nojmp(cpu_t* cpu, uint32_t trapid) {
   if (trapid >= TrapCount) oxle_logFatal(cpu, "invalid trapid %u", trapid);
   EntryRoutines[trapid](cpu);
-  cpu->Super.Cycles += TrapPenaltyCycles;
+  // Also called outside a run, where the count may stand anywhere.
+  cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, TrapPenaltyCycles);
   return 0;
 }
 
 void emu__raiseTrap(cpu_t* cpu, uint32_t trapid) {
   emu__raiseTrap_nojmp(cpu, trapid);
-  cpu->Super.Steps += 1;
+  cpu->Super.Steps = oxle::cpu::saturatingAdd(cpu->Super.Steps, 1);
   emu__longjmp(&cpu->Super.jmpbuf, 0);
 }
 

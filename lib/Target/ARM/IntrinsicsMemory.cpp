@@ -3,7 +3,10 @@
 // and atomic swaps.
 #include "Target/ARM/IntrinsicsMemory.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "Target/Common/Cpu.h"
 
 using namespace oxle::arm;
 
@@ -15,6 +18,18 @@ using MemOp = void (*oxle_MemAccessIface::*)(void*, oxle_MemTransaction*);
 
 [[noreturn, gnu::cold, gnu::noinline]] void notConnected(cpu_t* cpu, uint32_t addr) {
   oxle_logFatal(cpu, "memAccess not connected: no memory to access 0x%.8x", addr);
+}
+
+// A reply's cost, clamped to the largest a memory may charge; the first clamp of a
+// processor is reported.
+uint64_t replyCost(cpu_t* cpu, uint64_t cycles) {
+  if (__builtin_expect(cycles <= oxle::cpu::MaxAccessCost, 1)) return cycles;
+  if (!cpu->CostClamped) {
+    cpu->CostClamped = 1;
+    oxle_logWarning(cpu, "memory transaction cost of %llu cycles clamped to %llu", static_cast<unsigned long long>(cycles),
+                    static_cast<unsigned long long>(oxle::cpu::MaxAccessCost));
+  }
+  return oxle::cpu::MaxAccessCost;
 }
 
 // One memory transaction for a miss; the reply's page goes into the given
@@ -33,18 +48,19 @@ uint64_t transact(cpu_t* cpu, oxle_Atc* atc, MemOp slot, uint32_t addr, uint64_t
   t.InitiatorType = oxIT_Cpu;
   t.Initiator = cpu;
   op(cpu->memaccess.Obj, &t);
-  cpu->Super.Cycles += static_cast<int64_t>(t.Cycles);
+  const uint64_t cost = replyCost(cpu, t.Cycles);
+  cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, static_cast<int64_t>(cost));
   if (t.Page) {
     uint8_t* page = static_cast<uint8_t*>(t.Page);
-    emu__atcInsert(atc, static_cast<uint32_t>(t.Va), t.Pa, page, t.Cycles, kind);
-    if (secondKind != kind)
-      emu__atcInsert(atc, static_cast<uint32_t>(t.Va), t.Pa, page, t.Cycles, secondKind);
+    emu__atcInsert(atc, static_cast<uint32_t>(t.Va), t.Pa, page, cost, kind);
+    if (secondKind != kind) emu__atcInsert(atc, static_cast<uint32_t>(t.Va), t.Pa, page, cost, secondKind);
   }
   return t.Value;
 }
 
+// Outside the loop, where the count may stand anywhere.
 inline void countHit(cpu_t* cpu, const oxle_AtcEntry* e) {
-  cpu->Super.Cycles += static_cast<int64_t>(e->Cycles);
+  cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, static_cast<int64_t>(e->Cycles));
 }
 
 // A data read or write: on a hit the host page, else one transaction.
@@ -91,7 +107,8 @@ void emu__atcInsert(oxle_Atc* atc, uint32_t addr, uint64_t pa, uint8_t* page, ui
   e->Tag = addr & PageMask;
   e->Pa = pa;
   e->Page = page;
-  e->Cycles = cycles;
+  // The loop adds entry costs without an overflow test (see MaxAccessCost).
+  e->Cycles = std::min(cycles, oxle::cpu::MaxAccessCost);
 }
 
 void emu__switchAtc(cpu_t*, uint32_t, uint32_t) {}

@@ -66,6 +66,7 @@ typedef struct armv7_t {
   uint32_t ExclusiveAddr;
   uint32_t ExclusiveSize;
   uint8_t ExclusiveValid;
+  uint8_t CostClamped;  // a memory transaction's cost was clamped (reported once)
 } armv7_t;
 
 typedef armv7_t cpu_t;

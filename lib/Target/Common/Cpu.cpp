@@ -12,9 +12,10 @@ static oxle_Cpu* asCpu(void* obj) { return static_cast<oxle_Cpu*>(obj); }
 void runExitEvent(oxle_Event* event) { asCpu(event->Object)->Flags |= 1; }
 
 void nullEvent(oxle_Event* event) {
+  // Never due again in the same dispatch: events fire only below TimeCeiling, and the
+  // repost lies beyond the cycle count.
   oxle_Cpu* cpu = asCpu(event->Object);
-  // At the last cycle no later time is left, and a post at a due time would fire forever.
-  if (cpu->Cycles < INT64_MAX) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
+  postRelative(cpu, cpu->NullEventID, NullEventPeriod);
 }
 
 // A null callback would be called later, far from the faulty post.
@@ -45,7 +46,7 @@ void postAbsolute(void* obj, int64_t id, int64_t cycle) {
     oxle_eventDeschedule(id);
   }
   oxle_eventPostAbsoluteInQueueInternal(cpu->Queue, id, cycle);
-  cpu->NextEvent = oxle_eventGetFirstTime(cpu->Queue);
+  cpu->NextEvent = eventHorizon(oxle_eventGetFirstTime(cpu->Queue));
 }
 
 void postRelative(void* obj, int64_t id, int64_t delta) {
@@ -57,17 +58,14 @@ void postRelative(void* obj, int64_t id, int64_t delta) {
   }
   assert(!oxle_eventIsScheduled(id));
   // Saturates rather than wrapping into the past.
-  const __int128 at = static_cast<__int128>(cpu->Cycles) + delta;
-  oxle_eventPostAbsoluteInQueueInternal(cpu->Queue, id,
-                                        at > INT64_MAX ? INT64_MAX : at < INT64_MIN ? INT64_MIN
-                                                                                     : static_cast<int64_t>(at));
-  cpu->NextEvent = oxle_eventGetFirstTime(cpu->Queue);
+  oxle_eventPostAbsoluteInQueueInternal(cpu->Queue, id, saturatingAdd(cpu->Cycles, delta));
+  cpu->NextEvent = eventHorizon(oxle_eventGetFirstTime(cpu->Queue));
 }
 
 void stack(void* obj, int64_t id) {
   oxle_Cpu* cpu = asCpu(obj);
   oxle_eventStackPostInternal(cpu->Queue, id);
-  cpu->NextEvent = oxle_eventGetFirstTime(cpu->Queue);
+  cpu->NextEvent = eventHorizon(oxle_eventGetFirstTime(cpu->Queue));
 }
 
 const oxle_EventIface EventIface = {OXLE_SLOT(postCallback), OXLE_SLOT(removeCallback), OXLE_SLOT(postAbsolute),
@@ -83,8 +81,8 @@ int64_t spanEnd(int64_t from, uint64_t cycles) {
   return end > INT64_MAX ? INT64_MAX : static_cast<int64_t>(end);
 }
 
-int64_t clampTime(uint64_t cycle) {
-  return cycle > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(cycle);
+int64_t clampCount(uint64_t count) {
+  return count > static_cast<uint64_t>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(count);
 }
 
 // A run operation called from inside a run of the same processor (a model that the
@@ -110,12 +108,15 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   if (refusedInRun(cpu, "step")) return oxCER_Early;
   cpu->Flags = 0;
   if (!cpu->Machine.Obj) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
-  // 0 steps means no limit; a limit beyond INT64_MAX saturates there.
+  // A NextEvent written from outside may lie past the ceiling the loop relies on.
+  cpu->NextEvent = eventHorizon(cpu->NextEvent);
+  // 0 steps means no limit other than the largest count, where every limit saturates.
   const __int128 sum = static_cast<__int128>(cpu->Steps) + steps;
-  const uint64_t limit = steps == 0 ? ~uint64_t{0} : static_cast<uint64_t>(sum > INT64_MAX ? INT64_MAX : sum);
+  const uint64_t limit = steps == 0 || sum > INT64_MAX ? INT64_MAX : static_cast<uint64_t>(sum);
   const int r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
   oxle_eventDeschedule(cpu->ExitEventID);
   oxle_eventDeschedule(cpu->NullEventID);
+  if (r == oxCER_Normal && cpu->Steps == INT64_MAX) oxle_logWarning(cpu, "step count at its largest value: the run ends");
   return static_cast<oxle_CpuExitReason>(r);
 }
 
@@ -132,12 +133,12 @@ oxle_CpuExitReason run(void* obj, uint64_t cycles) {
 
 oxle_CpuExitReason runUntil(void* obj, uint64_t cycle) {
   if (refusedInRun(asCpu(obj), "runUntil")) return oxCER_Early;
-  return stepWithExitAt(asCpu(obj), INT64_MAX, clampTime(cycle));
+  return stepWithExitAt(asCpu(obj), INT64_MAX, clampCount(cycle));
 }
 
 oxle_CpuExitReason stepUntil(void* obj, uint64_t steps, uint64_t cycle) {
   if (refusedInRun(asCpu(obj), "stepUntil")) return oxCER_Early;
-  return stepWithExitAt(asCpu(obj), steps, clampTime(cycle));
+  return stepWithExitAt(asCpu(obj), steps, clampCount(cycle));
 }
 
 uint64_t getFreq(void* obj) { return asCpu(obj)->Freq; }
@@ -186,8 +187,8 @@ int64_t clockGetSteps(void* obj) { return asCpu(obj)->Steps; }
 int64_t getTicks(void* obj) { return asCpu(obj)->Cycles; }
 uint64_t getNanos(void* obj) { return oxle_cyclesToNanos(asCpu(obj)->Cycles, asCpu(obj)->Freq); }
 double getSecs(void* obj) { return oxle_cyclesToSecs(asCpu(obj)->Cycles, asCpu(obj)->Freq); }
-void clockSetSteps(void* obj, uint64_t steps) { asCpu(obj)->Steps = static_cast<int64_t>(steps); }
-void setTicks(void* obj, uint64_t ticks) { asCpu(obj)->Cycles = static_cast<int64_t>(ticks); }
+void clockSetSteps(void* obj, uint64_t steps) { asCpu(obj)->Steps = clampCount(steps); }
+void setTicks(void* obj, uint64_t ticks) { asCpu(obj)->Cycles = clampCount(ticks); }
 void setNanos(void* obj, uint64_t nanos) { asCpu(obj)->Cycles = oxle_nanosToCycles(nanos, asCpu(obj)->Freq); }
 void setSecs(void* obj, double secs) { asCpu(obj)->Cycles = oxle_secsToCycles(secs, asCpu(obj)->Freq); }
 double getFreqD(void* obj) { return static_cast<double>(asCpu(obj)->Freq); }

@@ -18,6 +18,22 @@ namespace oxle::cpu {
 
 inline constexpr int64_t NullEventPeriod = 100000000;
 
+// Counters near their largest values. A memory transaction costs at most MaxAccessCost
+// cycles (a larger cost is clamped, with a warning), so one instruction, with its fetch, up
+// to 255 data accesses and an exception entry, adds less than 2^41 cycles. NextEvent never
+// exceeds TimeCeiling, no event fires at or past it, and the event check that finds the
+// count there ends the run: between two checks the count stays below INT64_MAX with no
+// test of its own. Steps end at INT64_MAX: every step limit is at most that.
+inline constexpr uint64_t MaxAccessCost = 0xFFFFFFFF;
+inline constexpr int64_t TimeCeiling = INT64_MAX - (int64_t{1} << 42);
+inline int64_t eventHorizon(int64_t firstTime) { return firstTime < TimeCeiling ? firstTime : TimeCeiling; }
+
+// a + b, held at the largest or smallest value instead of wrapping.
+inline int64_t saturatingAdd(int64_t a, int64_t b) {
+  int64_t sum;
+  return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
+}
+
 void runExitEvent(oxle_Event* event);
 void nullEvent(oxle_Event* event);
 

@@ -251,6 +251,7 @@ count_thumb:
 state_dispatch:
   switch (stateBits(cpu)) {
     case oxCS_Idling:
+      OXLE_LIMIT_CHECK();  // the idle loop counts its step before its own check
       goto idle_loop;
     case oxCS_Halted:
       goto halted_loop;
@@ -334,7 +335,7 @@ event_path: {
   // ---- Idle loop: time jumps to the next event, one step per pass.
 idle_loop: {
   emu__setState(cpu, oxCS_Idling);
-  if (*nextEvent == INT64_MAX) {
+  if (*nextEvent >= oxle::cpu::TimeCeiling) {
     oxle_logWarning(cpu, "idling with no event scheduled: the run ends");
     OXLE_END(Normal);
   }
@@ -365,7 +366,7 @@ halted_loop: {
   emu__setState(cpu, oxCS_Halted);
   if (L.steps >= L.limit) OXLE_END(Halt);
   if (!(cpu->Super.StickyFlags & 1)) OXLE_END(Halt);
-  if (*nextEvent == INT64_MAX) {
+  if (*nextEvent >= oxle::cpu::TimeCeiling) {
     oxle_logWarning(cpu, "halted with no event scheduled: the run ends");
     OXLE_END(Normal);
   }
