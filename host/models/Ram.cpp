@@ -2,6 +2,7 @@
 // native host word whose most significant byte is the target byte at the lowest address.
 // So the byte at A lies at page offset (A & 0xFFF) ^ 3, the halfword at ^ 2, the word at the
 // offset, and the double word is the native 64-bit value at the offset (word at A in bits 31:0).
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -213,11 +214,23 @@ void addRange(void* obj, uint64_t base, uint64_t size) {
 
 bool mapped(void* obj, uint64_t addr, uint64_t size) { return covered(*self(obj)->State, addr, size); }
 
+uint64_t size(void* obj) {
+  uint64_t total = 0;
+  for (auto& r : self(obj)->State->ranges) total += r.second - r.first;
+  return total;
+}
+
 bool writeBytes(void* obj, uint64_t addr, const void* src, size_t size) {
   RamState& s = *self(obj)->State;
   if (!covered(s, addr, size)) return false;
   auto* from = static_cast<const uint8_t*>(src);
-  for (size_t i = 0; i < size; ++i) byteAt(s, addr + i) = from[i];
+  // A page at a time: one lookup per page, bytes in target order.
+  for (size_t i = 0; i < size;) {
+    uint8_t* p = pageOf(s, addr + i);
+    const size_t o = (addr + i) & PageMask, n = std::min<size_t>(size - i, PageSize - o);
+    for (size_t k = 0; k < n; ++k) p[(o + k) ^ 3] = from[i + k];
+    i += n;
+  }
   return true;
 }
 
@@ -225,7 +238,12 @@ bool readBytes(void* obj, uint64_t addr, void* dst, size_t size) {
   RamState& s = *self(obj)->State;
   if (!covered(s, addr, size)) return false;
   auto* to = static_cast<uint8_t*>(dst);
-  for (size_t i = 0; i < size; ++i) to[i] = byteAt(s, addr + i);
+  for (size_t i = 0; i < size;) {
+    const uint8_t* p = pageOf(s, addr + i);
+    const size_t o = (addr + i) & PageMask, n = std::min<size_t>(size - i, PageSize - o);
+    for (size_t k = 0; k < n; ++k) to[i + k] = p[(o + k) ^ 3];
+    i += n;
+  }
   return true;
 }
 

@@ -198,7 +198,9 @@ int main(int argc, char** argv) {
   auto* irqOpt = app.add_option("--irq", o.irqCycle, "raise IRQ at this cycle")->type_name("CYCLE");
   auto* fiqOpt = app.add_option("--fiq", o.fiqCycle, "raise FIQ at this cycle")->type_name("CYCLE");
   app.add_option("--ram", o.ram, "add a RAM range")->type_name("BASE:SIZE")->allow_extra_args(false);
-  app.add_option("--load", o.load, "load a raw image (without a program, the first ADDR is the entry)")
+  app.add_option("--load", o.load,
+                 "load a raw image at ADDR with bit 0 clear (without a program, the first ADDR is the entry; "
+                 "bit 0 set: Thumb)")
       ->type_name("FILE@ADDR")
       ->allow_extra_args(false);
   app.add_flag("--stats", o.stats, "print steps, cycles, wall time and MIPS");
@@ -280,12 +282,13 @@ int main(int argc, char** argv) {
   if (!ok) return setupError("wiring: " + err);
 
   oxle_Object* cpu = m.cpu;
+  if (!checkEntry(m.ram, entry, &err)) return setupError(err);
   if (auto* reset = getInterfaceAs<oxle_ResetIface>(cpu, "ResetIface"); reset && reset->reset) reset->reset(cpu, 0);
   if (auto* power = getInterfaceAs<oxle_PowerIface>(cpu, "PowerIface"); power && power->powerOn) power->powerOn(cpu);
   for (auto& img : images)
     if (!loadImage(m.ram, img, &err)) return setupError(err);
 
-  // An entry with bit 0 set starts in Thumb state; the PC is aligned for the state.
+  // An entry with bit 0 set starts in Thumb state at the address with bit 0 clear.
   auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
   const bool thumb = entry & 1;
   if (thumb) {
@@ -295,7 +298,7 @@ int main(int argc, char** argv) {
     else
       setRegister(cpu, "cpsr.t", 1);
   }
-  const uint64_t pc = entry & (thumb ? ~uint64_t{1} : ~uint64_t{3});
+  const uint64_t pc = entry & ~uint64_t{1};
   if (core && core->setPc)
     core->setPc(cpu, pc);
   else

@@ -1,5 +1,5 @@
-// Program loaders: a hand-made ELF image, its faults, and a real BE-32 program built by
-// the arm-none-eabi binutils when they are installed.
+// Program loaders: hand-made ELF images and their faults, hostile files built here, and a
+// real BE-32 program built by the arm-none-eabi binutils when they are installed.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 
 using namespace oxle::host;
 using oxle::test::handMadeElf;
+using oxle::test::put32;
+using oxle::test::repeatedSegments;
 
 namespace {
 
@@ -27,14 +30,31 @@ class Loader : public ::testing::Test {
     ram = createObject("RAM", "ram");
     ram::addRange(ram, 0x8000, 0x10000);
   }
-  void TearDown() override { destroyObject(ram); }
+  void TearDown() override {
+    destroyObject(ram);
+    dir.reset();
+  }
+  // Writes bytes to a file of the test's own folder, extended to size (sparse) when larger.
+  std::string file(const std::string& name, const std::vector<uint8_t>& bytes, uint64_t size = 0) {
+    if (!dir) dir = std::make_unique<extasm::TempDir>();
+    const std::string path = dir->path() + "/" + name;
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (size > bytes.size()) {
+      EXPECT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0) << path;
+    }
+    return path;
+  }
+  bool readBytesAsElf(const std::vector<uint8_t>& bytes, Image* img) { return readElf(file("p.elf", bytes), img, &err); }
+
   oxle_Object* ram;
   std::string err;
+  std::unique_ptr<extasm::TempDir> dir;
 };
 
 TEST_F(Loader, LoadsPtLoadSegmentsByPhysicalAddressAndZeroFillsBss) {
   Image img;
-  ASSERT_TRUE(parseElf(handMadeElf(), &img, &err)) << err;
+  ASSERT_TRUE(readBytesAsElf(handMadeElf(), &img)) << err;
   EXPECT_EQ(img.entry, 0x8001u);
   ASSERT_EQ(img.segments.size(), 1u);
   EXPECT_EQ(img.segments[0].addr, 0x8000u);
@@ -56,7 +76,7 @@ TEST_F(Loader, LoadsPtLoadSegmentsByPhysicalAddressAndZeroFillsBss) {
 // Bss on pages nothing has touched stays untouched: they read zero already.
 TEST_F(Loader, ClearsOnlyBssPagesAlreadyTouched) {
   Image img;
-  ASSERT_TRUE(parseElf(handMadeElf(0x8000, 0x4000), &img, &err)) << err;
+  ASSERT_TRUE(readBytesAsElf(handMadeElf(0x8000, 0x4000), &img)) << err;
   ram::write32(ram, 0xA000, 0xFFFFFFFF);
   ASSERT_TRUE(loadImage(ram, img, &err)) << err;
   EXPECT_EQ(ram::read32(ram, 0x8004), 0x11223344u);
@@ -75,8 +95,8 @@ TEST_F(Loader, RefusesSegmentsOutsideRamOrOnTheDevicePage) {
   for (const Case& c : {Case{0xFFEFFFF8, 16, "overlaps the device page"}, Case{0xFFF00800, 16, "device page"},
                         Case{0x8000, 0xF0000000, "outside RAM"}, Case{0x18000, 16, "outside RAM"}}) {
     Image img;
-    ASSERT_TRUE(parseElf(handMadeElf(c.addr, c.memsz), &img, &err)) << err;
-    img.segments.insert(img.segments.begin(), Segment{0x9000, {1, 2, 3, 4}, 4});
+    ASSERT_TRUE(readBytesAsElf(handMadeElf(c.addr, c.memsz), &img)) << err;
+    img.segments.insert(img.segments.begin(), Segment{0x9000, 116, 4, 4});
     EXPECT_FALSE(loadImage(ram, img, &err)) << std::hex << c.addr;
     EXPECT_NE(err.find(c.says), std::string::npos) << err;
     EXPECT_EQ(ram::page(ram, 0x9000), nullptr) << std::hex << c.addr;
@@ -87,9 +107,12 @@ TEST_F(Loader, RefusesSegmentsOutsideRamOrOnTheDevicePage) {
 // Only regular files are read: a directory or a device is refused at once.
 TEST_F(Loader, ReadsRegularFilesOnly) {
   std::vector<uint8_t> data;
+  Image img;
   for (const char* path : {"/", "/dev/zero", "/dev/null"}) {
-    EXPECT_FALSE(readFile(path, &data, &err)) << path;
-    EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+    for (bool ok : {readFile(path, &data, &err), readElf(path, &img, &err), readRaw(path, 0x8000, &img, &err)}) {
+      EXPECT_FALSE(ok) << path;
+      EXPECT_NE(err.find("not a regular file"), std::string::npos) << err;
+    }
   }
 }
 
@@ -117,16 +140,77 @@ TEST_F(Loader, RejectsWhatItCannotLoad) {
     std::vector<uint8_t> f = handMadeElf();
     f[c.at] = c.byte;
     Image img;
-    EXPECT_FALSE(parseElf(f, &img, &err)) << c.what;
+    EXPECT_FALSE(readBytesAsElf(f, &img)) << c.what;
   }
   Image high;
-  EXPECT_FALSE(parseElf(handMadeElf(0xFFFFFFF8, 16), &high, &err));  // past 4 GiB
+  EXPECT_FALSE(readBytesAsElf(handMadeElf(0xFFFFFFF8, 16), &high));  // past 4 GiB
   EXPECT_NE(err.find("32-bit address space"), std::string::npos) << err;
   std::vector<uint8_t> truncated = handMadeElf();
   truncated.resize(40);
   Image img;
-  EXPECT_FALSE(parseElf(truncated, &img, &err));
+  EXPECT_FALSE(readBytesAsElf(truncated, &img));
   EXPECT_FALSE(readElf("/nonexistent/program.elf", &img, &err));
+}
+
+// Files that ask for more than a program could need are refused from their headers,
+// before a byte of a segment is read: too many program headers, segments that together
+// exceed the RAM, sparse files of gigabytes. Time and memory stay in proportion to the RAM.
+TEST_F(Loader, RefusesHostileFilesFromTheirHeaders) {
+  ram::addRange(ram, 0x10000000, 0x10000000);  // 256 MiB more, allocated only when touched
+  constexpr uint64_t GiB = uint64_t{1} << 30;
+  struct Case {
+    const char* what;
+    std::function<std::string()> make;  // the file's path
+    bool raw;
+    const char* says;  // from readElf or readRaw, else from loadImage
+    const char* loadSays;
+  };
+  const Case cases[] = {
+      {"65535 headers over a 2 MiB file",
+       [&] { return file("a.elf", repeatedSegments(65535, 0x10000000, 0, 2 << 20, 2 << 20, 2 << 20)); }, false,
+       "65535 program headers, more than 128", nullptr},
+      {"8192 headers over a 256 KiB file",
+       [&] { return file("b.elf", repeatedSegments(8192, 0x10000000, 0, 256 << 10, 256 << 10, 256 << 10)); },
+       false, "8192 program headers, more than 128", nullptr},
+      {"128 headers of 64 MiB each, overlapping, in RAM",
+       [&] { return file("c.elf", repeatedSegments(128, 0x10000000, 0, 4096, 64 << 20, 4096)); }, false, nullptr,
+       "more than the RAM"},
+      {"128 zero-fill segments of 256 MiB",
+       [&] { return file("d.elf", repeatedSegments(128, 0x10000000, 0, 0, 256 << 20, 4096)); }, false, nullptr,
+       "more than the RAM"},
+      {"a sparse 4 GiB ELF whose segment is the file",
+       [&] { return file("e.elf", repeatedSegments(1, 0, 0x1000, 0xF0000000, 0xF0000000, 4096), 4 * GiB); },
+       false, nullptr, "lies outside RAM"},
+      {"a sparse 4 GiB raw image", [&] { return file("f.bin", {1, 2, 3, 4}, 4 * GiB); }, true, nullptr,
+       "device page"},
+      {"an empty raw image", [&] { return file("g.bin", {}); }, true, "empty image", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    err.clear();
+    const std::string path = c.make();
+    Image img;
+    const bool read = c.raw ? readRaw(path, 0, &img, &err) : readElf(path, &img, &err);
+    if (c.says) {
+      EXPECT_FALSE(read);
+      EXPECT_NE(err.find(c.says), std::string::npos) << err;
+      continue;
+    }
+    ASSERT_TRUE(read) << err;
+    EXPECT_FALSE(loadImage(ram, img, &err));
+    EXPECT_NE(err.find(c.loadSays), std::string::npos) << err;
+    EXPECT_EQ(ram::page(ram, 0x10000000), nullptr) << "nothing written";
+    EXPECT_EQ(ram::page(ram, 0x8000), nullptr) << "nothing written";
+  }
+
+  // The largest count a program may have loads; overlapping segments are written in turn.
+  std::vector<uint8_t> many = repeatedSegments(128, 0x8000, 0x2000, 8, 16, 0x2008);
+  put32(many, 0x2000, 0xCAFEF00D);
+  Image img;
+  ASSERT_TRUE(readBytesAsElf(many, &img)) << err;
+  EXPECT_EQ(img.segments.size(), 128u);
+  ASSERT_TRUE(loadImage(ram, img, &err)) << err;
+  EXPECT_EQ(ram::read32(ram, 0x8000), 0xCAFEF00Du);
 }
 
 TEST_F(Loader, RealBigEndianProgramMatchesObjcopy) {

@@ -86,6 +86,10 @@ TEST_F(Runner, RefusesBadFilesImagesAndNumbers) {
   write("device.elf", handMadeElf(0xFFEFFFF8));        // bss reaches the device page
   write("high.elf", handMadeElf(0x20000000));          // above the RAM
   write("huge.elf", handMadeElf(0x8000, 0xF0000000));  // gigabytes of bss
+  write("entry-high.elf", handMadeElf(0x8000, 16, 0x20000000));
+  write("entry-device.elf", handMadeElf(0x8000, 16, 0xFFF00000));
+  write("entry-misaligned.elf", handMadeElf(0x8000, 16, 0x8002));
+  write("empty.bin", {});
 
   struct Case {
     std::string args;
@@ -102,6 +106,12 @@ TEST_F(Runner, RefusesBadFilesImagesAndNumbers) {
       {path("device.elf"), "overlaps the device page"},
       {path("high.elf"), "lies outside RAM"},
       {path("huge.elf"), "lies outside RAM"},
+      {path("entry-high.elf"), "entry 0x20000000 lies outside RAM"},
+      {path("entry-device.elf"), "entry 0xfff00000 lies on the device page"},
+      {path("entry-misaligned.elf"), "entry 0x00008002 is not word-aligned for A32 state"},
+      {"--steps 10 --load " + path("empty.bin") + "@0x1000", "empty image"},
+      {"--steps 10 --load " + z + "@0x8002", "entry 0x00008002 is not word-aligned"},
+      {"--steps 10 --load " + z + "@0xFFF00001", "entry 0xfff00001 lies on the device page"},
       {"--steps -1" + bound, "'-1' is not a decimal or 0x hex number"},
       {"--steps 18446744073709551616" + bound, "does not fit in 64 bits"},
       {"--steps 0x10000000000000000" + bound, "does not fit in 64 bits"},
@@ -130,15 +140,15 @@ TEST_F(Runner, RefusesBadFilesImagesAndNumbers) {
   }
 }
 
-// The entry sets the state from bit 0 and the PC aligned for it: three steps of zero
-// words later the PC is 12 (A32) or 6 (Thumb) bytes on from the aligned entry.
-TEST_F(Runner, EntryPointIsAlignedForTheStateItSelects) {
+// Bit 0 of the entry selects Thumb state, and a raw image lies at its address with bit 0
+// clear: three steps of zero words later the PC is 12 (A32) or 6 (Thumb) bytes on.
+TEST_F(Runner, EntryPointSelectsTheState) {
   struct Case {
     const char* at;
     const char* pc;
     bool thumb;
   };
-  for (const Case& c : {Case{"0x8000", "r15: 0000800c\n", false}, Case{"0x8002", "r15: 0000800c\n", false},
+  for (const Case& c : {Case{"0x8000", "r15: 0000800c\n", false}, Case{"0x8001", "r15: 00008006\n", true},
                         Case{"0x8003", "r15: 00008008\n", true}}) {
     Result r = run("--steps 3 --load " + path("z.bin") + "@" + c.at);
     EXPECT_EQ(r.status, 0) << c.at << "\n" << r.err;

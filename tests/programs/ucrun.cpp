@@ -111,13 +111,18 @@ int main(int argc, char** argv) {
     uc.map(0, RamSize);
     oracle::Unicorn::check(
         uc_mmio_map(uc.engine(), oxle::host::DevicePage, 0x1000, deviceRead, &m, deviceWrite, &m), "device page");
+    std::vector<uint8_t> bytes;
     for (auto& seg : image.segments) {
       if (seg.addr + seg.memSize > RamSize) {
         std::fprintf(stderr, "oxle-uc-run: segment at 0x%llx outside RAM\n",
                      static_cast<unsigned long long>(seg.addr));
         return 2;
       }
-      uc.write(seg.addr, seg.bytes.data(), seg.bytes.size());
+      if (!oxle::host::readSegment(image, seg, &bytes, &err)) {
+        std::fprintf(stderr, "oxle-uc-run: %s\n", err.c_str());
+        return 2;
+      }
+      uc.write(seg.addr, bytes.data(), bytes.size());
     }
     uc_hook hook;
     if (!fast)

@@ -27,6 +27,8 @@ namespace ram {
 // Pages inside a range are allocated zero-filled on first touch; ranges grow to whole pages.
 void addRange(void* ram, uint64_t base, uint64_t size);
 bool mapped(void* ram, uint64_t addr, uint64_t size);
+// Bytes in all ranges together.
+uint64_t size(void* ram);
 // Byte blocks in target order; false (nothing copied) when a byte lies outside every range.
 bool writeBytes(void* ram, uint64_t addr, const void* src, size_t size);
 bool readBytes(void* ram, uint64_t addr, void* dst, size_t size);
@@ -51,28 +53,42 @@ uint64_t updates(void* dbl);
 }  // namespace irq
 
 // ---- Loaders ----
+//
+// Reading an image takes its headers alone; loadImage checks every segment against the
+// RAM before it copies the file's bytes into RAM once, so loading costs time in proportion
+// to the bytes that land in RAM and memory beyond the RAM's own pages for none of them.
+
+inline constexpr uint64_t MaxProgramHeaders = 128;  // more than any linker writes
 
 struct Segment {
   uint64_t addr = 0;
-  std::vector<uint8_t> bytes;  // target order
-  uint64_t memSize = 0;        // bytes past the data are zero-filled
+  uint64_t offset = 0;    // of its bytes in the file
+  uint64_t fileSize = 0;  // bytes from the file, in target order
+  uint64_t memSize = 0;   // bytes past fileSize are zero-filled
 };
 
 struct Image {
+  std::string path;  // the file that holds the segments' bytes
   uint64_t entry = 0;
   std::vector<Segment> segments;
 };
 
 // Regular files only.
 bool readFile(const std::string& path, std::vector<uint8_t>* data, std::string* err);
-// An ELF32 big-endian ARM BE-32 executable: its PT_LOAD segments by physical address.
-bool parseElf(const std::vector<uint8_t>& file, Image* image, std::string* err);
+// An ELF32 big-endian ARM BE-32 executable: its PT_LOAD segments by physical address, at
+// most MaxProgramHeaders program headers.
 bool readElf(const std::string& path, Image* image, std::string* err);
-// A raw image placed at addr; the entry is addr.
+// A raw image, not empty, placed at addr with bit 0 clear; the entry is addr.
 bool readRaw(const std::string& path, uint64_t addr, Image* image, std::string* err);
+// The file bytes of one segment of image.
+bool readSegment(const Image& image, const Segment& seg, std::vector<uint8_t>* bytes, std::string* err);
 // Writes every segment into RAM; refuses the image, writing nothing, when a segment lies
-// outside the RAM ranges or overlaps the device page.
+// outside the RAM ranges or overlaps the device page, or the segments together are larger
+// than the RAM.
 bool loadImage(void* ram, const Image& image, std::string* err);
+// An entry point the processor can start at: in RAM, off the device page, word-aligned
+// for A32 (bit 0 clear) or halfword-aligned with bit 0 set for Thumb.
+bool checkEntry(void* ram, uint64_t entry, std::string* err);
 
 }  // namespace oxle::host
 
