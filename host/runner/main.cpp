@@ -3,9 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cinttypes>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -51,7 +53,9 @@ Standard output carries the program's console bytes only; the exit reason, the r
 
 Exit status: the low byte of the word written to 0xFFF00004; 0 when a limit ends the run
 (--steps, --cycles); 1 when the run ends another way; 2 for a bad option, file or image;
-70 when the simulation stops on a fatal error (a "fatal:" line on standard error).)";
+70 when the simulation stops on a fatal error (a "fatal:" line on standard error); 128 plus
+the signal number when SIGINT or SIGTERM stops the run at an instruction boundary (the exit
+line says so; the console bytes written so far are all on standard output).)";
 
 // Setup errors end the runner with status 2.
 int setupError(const std::string& msg) {
@@ -171,6 +175,36 @@ bool setCpuReference(void* cp15, void* cpu, std::string* err) {
   return setObjectProperty(cp15, "cpu", 0, cpu, err);
 }
 
+// SIGINT and SIGTERM stop the board cleanly: the run ends at the next instruction boundary
+// through the processor's forceEarlyExit, which only stores two fields, and the report and
+// the console bytes follow as after any run. A second signal ends the runner at once.
+volatile std::sig_atomic_t interruptedBy = 0;
+std::atomic<void*> signalledCpu{nullptr};
+std::atomic<void (*)(void*)> earlyExit{nullptr};
+
+extern "C" void onSignal(int sig) {
+  interruptedBy = sig;
+  void* cpu = signalledCpu.load();
+  if (auto stop = earlyExit.load(); cpu && stop) stop(cpu);
+}
+
+void catchSignals() {
+  struct sigaction sa = {};
+  sa.sa_handler = onSignal;
+  sa.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
+}
+
+// The run's first event: a signal taken before the run began, whose early exit the run's
+// start cleared, ends it there.
+void signalCheck(oxle_Event* event) {
+  if (!interruptedBy) return;
+  if (auto stop = earlyExit.load()) stop(event->Object);
+}
+
+const char* signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal"; }
+
 // The machine's objects, destroyed on every way out of main.
 struct Machine {
   oxle_Object* cpu = nullptr;
@@ -227,6 +261,7 @@ int main(int argc, char** argv) {
   for (auto& spec : o.ram)
     if (!parseRam(spec, &ranges.emplace_back(), &err)) return setupError(err);
 
+  catchSignals();
   setLogCapture(false);
   setLogPrinted(o.quiet ? LogLevel::TargetError : LogLevel::Debug);
   if (!loadPlugin(o.plugin.empty() ? defaultPlugin() : o.plugin, &err)) return setupError(err);
@@ -310,8 +345,17 @@ int main(int argc, char** argv) {
   // Run.
   auto* header = reinterpret_cast<oxle_Cpu*>(cpu);
   int reason = -1;
+  const int64_t checkId = oxle_eventPublish("runner.signalCheck", cpu, signalCheck);
+  if (core && core->forceEarlyExit) {
+    earlyExit = core->forceEarlyExit;
+    signalledCpu = cpu;
+    if (auto* events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface"); events && events->postAbsolute)
+      events->postAbsolute(cpu, checkId, header->Cycles);
+  }
   auto start = std::chrono::steady_clock::now();
-  if (core && cyclesOpt->count()) {
+  if (interruptedBy) {
+    // Nothing ran.
+  } else if (core && cyclesOpt->count()) {
     uint64_t now = static_cast<uint64_t>(header->Cycles);
     uint64_t until = cycles > UINT64_MAX - now ? UINT64_MAX : now + cycles;
     if (steps && core->stepUntil)
@@ -322,10 +366,13 @@ int main(int argc, char** argv) {
     reason = core->step(cpu, steps);
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  signalledCpu = nullptr;
+  oxle_eventDeschedule(checkId);
+  const int signal = interruptedBy;
 
   // The report goes to stderr, after the console bytes so far.
   std::fflush(stdout);
-  if (reason < 0) {
+  if (reason < 0 && !signal) {
     std::fprintf(stderr, "exit: unavailable\n");
     return 1;
   }
@@ -334,7 +381,10 @@ int main(int argc, char** argv) {
     // On a terminal the exit line starts a line of its own.
     if (!console.empty() && console.back() != '\n' && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
       std::fputc('\n', stderr);
-    std::fprintf(stderr, "exit: %s\n", reasonName(reason));
+    if (signal)
+      std::fprintf(stderr, "exit: Interrupted (%s)\n", signalName(signal));
+    else
+      std::fprintf(stderr, "exit: %s\n", reasonName(reason));
     std::fprintf(stderr, "steps: %" PRId64 "\ncycles: %" PRId64 "\n", header->Steps, header->Cycles);
     for (int r = 0; r < 16; ++r) {
       uint64_t v = 0;
@@ -353,6 +403,7 @@ int main(int argc, char** argv) {
                  header->Cycles, wall, wall > 0 ? static_cast<double>(header->Steps) / wall / 1e6 : 0.0);
 
   uint32_t exitValue = 0;
+  if (signal) return 128 + signal;
   return devices::exitWritten(m.dev, &exitValue) ? static_cast<int>(exitValue & 0xFF)
                                                  : reason == oxCER_Normal ? 0 : 1;
 }

@@ -1,9 +1,12 @@
 // The runner's command line, its refusals of bad input, and what it prints where.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +179,78 @@ TEST_F(Runner, ReportGoesToStderrAndQuietDropsIt) {
   EXPECT_EQ(pmsa.status, plain.status);
   EXPECT_EQ(pmsa.out, plain.out);
   EXPECT_EQ(pmsa.err, plain.err);
+}
+
+// A signal stops the board at an instruction boundary: every console byte the program
+// wrote reaches standard output, whether a pipe or a file, the exit line names the signal
+// and the status is 128 plus its number.
+TEST_F(Runner, SignalEndsTheRunCleanly) {
+  // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; mov r1, #'x'; 1: strb r1, [r0]; b 1b
+  std::vector<uint8_t> loop;
+  for (uint32_t w : {0xE3A004FFu, 0xE380060Fu, 0xE3A01078u, 0xE5C01000u, 0xEAFFFFFDu})
+    for (int s = 24; s >= 0; s -= 8) loop.push_back(static_cast<uint8_t>(w >> s));
+  write("loop.bin", loop);
+
+  struct Case {
+    int sig;
+    bool pipe;  // else a file
+  };
+  for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGINT, false}, Case{SIGTERM, false}}) {
+    SCOPED_TRACE(std::string(c.sig == SIGINT ? "SIGINT" : "SIGTERM") + (c.pipe ? " to a pipe" : " to a file"));
+    const std::string outFile = path("out"), errFile = path("err"), image = path("loop.bin") + "@0x8000";
+    fs::remove(outFile);
+    int fds[2] = {-1, -1};
+    if (c.pipe) {
+      ASSERT_EQ(::pipe(fds), 0);
+    }
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int out = c.pipe ? fds[1] : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      if (c.pipe) ::close(fds[0]);
+      ::execl(OXLE_RUNNER_PATH, OXLE_RUNNER_PATH, "--load", image.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // Signal once the program has written a few console blocks, then take everything.
+    std::string out;
+    if (c.pipe) {
+      ::close(fds[1]);
+      char buf[4096];
+      bool sent = false;
+      for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        ASSERT_GT(n, 0);
+        out.append(buf, static_cast<size_t>(n));
+        if (!sent && out.size() >= 16384) sent = ::kill(pid, c.sig) == 0;
+      }
+      ::close(fds[0]);
+    } else {
+      while (!fs::exists(outFile) || fs::file_size(outFile) < 16384) ::poll(nullptr, 0, 10);
+      ::kill(pid, c.sig);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (!c.pipe) {
+      std::ifstream in(outFile, std::ios::binary);
+      out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::ifstream errIn(errFile, std::ios::binary);
+    const std::string err{std::istreambuf_iterator<char>(errIn), std::istreambuf_iterator<char>()};
+
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig);
+    EXPECT_EQ(err.rfind(std::string("exit: Interrupted (") + (c.sig == SIGINT ? "SIGINT" : "SIGTERM") + ")\n", 0), 0u)
+        << err;
+    // Three instructions set up, then a store and a branch per byte.
+    const size_t at = err.find("\nsteps: ");
+    ASSERT_NE(at, std::string::npos) << err;
+    const uint64_t steps = std::stoull(err.substr(at + 8));
+    EXPECT_EQ(out.size(), (steps - 3 + 1) / 2);
+    EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
+  }
 }
 
 }  // namespace
