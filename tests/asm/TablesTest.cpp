@@ -81,9 +81,9 @@ TEST(Tables, Counts) {
     }
   }
   EXPECT_EQ(alone, 391u);
-  EXPECT_EQ(literals, 1443u);
-  EXPECT_EQ(registers, 517u);
-  EXPECT_EQ(immediates, 202u);
+  EXPECT_EQ(literals, 1450u);
+  EXPECT_EQ(registers, 522u);
+  EXPECT_EQ(immediates, 208u);
   EXPECT_EQ(unencoded, 25u);
   for (unsigned i = 0; i < InstDefCount; ++i) {
     for (const AsmTable& e : instDefAt(i)->asmTemplate) {
@@ -143,7 +143,7 @@ TEST(Tables, RecordsOfTheFixedBits) {
 
 TEST(Tables, RegisterClasses) {
   const auto& classes = regClasses();
-  ASSERT_EQ(classes.size(), 4u);
+  ASSERT_EQ(classes.size(), 7u);
   const RegClass* gpr = classes.at("gpr");
   ASSERT_EQ(gpr->byId.size(), 16u);
   EXPECT_EQ(gpr->byName.size(), 19u);
@@ -170,6 +170,33 @@ TEST(Tables, RegisterClasses) {
     EXPECT_STREQ(c->byId.at(int(s.count) - 1)->names.at(0), s.last);
     EXPECT_EQ(c->byId.count(int(s.count)), 0u);
   }
+}
+
+// Name tables: a value with names is written by them only, one without by its number.
+TEST(Tables, NameTables) {
+  const auto& classes = regClasses();
+  struct Name {
+    const char* cls;
+    int id;
+    const char* name;
+  };
+  const Name names[] = {{"psr", 0, "apsr"},  {"psr", 1, "spsr"},    {"amode", 0, "da"},   {"amode", 1, "ia"},
+                        {"amode", 2, "db"},  {"amode", 3, "ib"},    {"fpsys", 0, "fpsid"}, {"fpsys", 1, "fpscr"},
+                        {"fpsys", 6, "mvfr1"}, {"fpsys", 7, "mvfr0"}, {"fpsys", 8, "fpexc"}, {"fpsys", 9, "fpinst"},
+                        {"fpsys", 10, "fpinst2"}, {"fpsys", 2, "2"},  {"fpsys", 15, "15"}};
+  for (const Name& n : names) {
+    const RegClass* c = classes.at(n.cls);
+    const Register* r = c->byId.at(n.id);
+    ASSERT_EQ(r->names.size(), 1u) << n.name;
+    EXPECT_STREQ(r->names[0], n.name);
+    EXPECT_EQ(c->byName.at(n.name), r);
+  }
+  EXPECT_EQ(classes.at("psr")->byId.size(), 2u);
+  EXPECT_EQ(classes.at("amode")->byId.size(), 4u);
+  EXPECT_EQ(classes.at("fpsys")->byId.size(), 16u);
+  EXPECT_EQ(classes.at("fpsys")->byName.size(), 16u);
+  EXPECT_EQ(classes.at("fpsys")->byName.count("1"), 0u);
+  EXPECT_EQ(classes.at("psr")->byName.count("0"), 0u);
 }
 
 // Which class a floating-point operand takes follows from the form's precision.

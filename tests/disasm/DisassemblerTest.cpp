@@ -59,6 +59,17 @@ TEST(Disassemble, Words) {
       {0xEEB00B00, "vmov.f64 d0,0"},         // * the template carries imm8
       {0xEEB71B08, "vmov.f64 d1,120"},       // * imm4h:imm4l joined
       {0xEEF00A00, "vmov.f32 s1,0"},         // * Vd:D
+      {0xEEF83A10, "vmrs r3,fpexc"},         // * the system register by name
+      {0xEEF53A10, "vmrs r3,5"},             // * a value without a name as its number
+      {0xEEE14A10, "vmsr fpscr,r4"},         // *
+      {0xE14F1000, "mrs r1,spsr"},           // * the R bit
+      {0xE169F001, "msr spsr_9,#r1"},        // *
+      {0xF8CD0513, "srs ia 0,19"},           // * P and U by name, then W
+      {0xF96D0513, "srs db 1,19"},           // *
+      {0xED9F8B05, "vldr.64 d8,[pc,1,5]"},   // * U and the offset
+      {0xED1F8B05, "vldr.64 d8,[pc,0,5]"},   // *
+      {0xEE110B10, "vmov 0 r0,d1[]"},        // * the u bit
+      {0xEE910B10, "vmov 1 r0,d1[]"},        // *
       {0xFFFFFFFF, ""},                      // no form
   };
   for (const auto& c : cases) EXPECT_EQ(disassemble(c.word), c.text) << std::hex << c.word;
@@ -128,6 +139,13 @@ TEST(Disassemble, AgreesWithObjdump) {
       0xEEF10AC1,  // vsqrt.f32 s1,s2
       0xEEF1DA10,  // vmrs sp,fpscr
       0x6EE10A10,  // vmsrvs fpscr,r0
+      0xEEF03A10,  // vmrs r3,fpsid
+      0xEEF83A10,  // vmrs r3,fpexc
+      0xEEF7EA10,  // vmrs lr,mvfr0
+      0xEEF65A10,  // vmrs r5,mvfr1
+      0x0EF91A10,  // vmrseq r1,fpinst
+      0xEEEA2A10,  // vmsr fpinst2,r2
+      0xEEE80A10,  // vmsr fpexc,r0
   };
   std::vector<std::string> theirs = objdumpTexts(words);
   ASSERT_EQ(theirs.size(), words.size());

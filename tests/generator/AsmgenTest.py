@@ -53,6 +53,15 @@ class Refusals(unittest.TestCase):
             ("Rev16", 'Rev16 "rev 16"', 'literal "rev 16" is empty or holds blanks'),
             ("Wfi", 'Wfx "wfx"', "'Wfx' is no A32 form of the description"),
             ("Yield", 'Nop "nop"', "second template of Nop"),
+            ("srs_a1", 'srs_a1 "srs" amode(P) imm(W) "," imm(mode)',
+             "field P has 1 bits, class amode numbers its registers in 2"),
+            ("srs_a1", 'srs_a1 "srs" amode(P,U,W) "," imm(mode)', "fields P, U, W have 3 bits"),
+            ("Mrs", 'Mrs "mrs" gpr(Rd) "," psr()', "psr() names no field"),
+            ("Mrs", 'Mrs "mrs" gpr(Rd) "," sysreg(R)', "unknown element kind 'sysreg'"),
+            ("vldr_a1", 'vldr_a1 "vldr.64" gpr(Vd)', "gpr(Vd): field Vd is not one run of bits"),
+            ("@class fpsys", "@class fpsys 0-15 fpscr=16", "cannot read 'fpscr=16'"),
+            ("@class psr", "@class psr 0-1 Apsr=0", "cannot read 'Apsr=0'"),
+            ("@class amode", "@class amode r0-3", "register range 'r0-3' is written like r0-r15 or 0-15"),
         ]
         for form, text, message in cases:
             with self.subTest(form):

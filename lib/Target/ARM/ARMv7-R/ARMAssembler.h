@@ -20,7 +20,8 @@ struct Register {
 // group and one more bit): the lowest (Vd:D, single precision) or the highest (D:Vd, double).
 enum class LoneBit : uint8_t { None, Low, High };
 
-// The registers that one kind of operand field names.
+// The registers that one kind of operand field names, or a name table: the names of the values
+// of a field (a value without a name is named by its number).
 struct RegClass {
   const char* name;
   LoneBit loneBit;

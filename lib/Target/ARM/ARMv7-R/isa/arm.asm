@@ -4,17 +4,18 @@
 # A32 form (its name, its fixed bits and this template); the assembler matches text against the
 # templates and the disassembler prints words through them.
 #
-#   @class <name> <first>-<last> [<alias>=<register> ...] [split=low|high]
+#   @class <name> <first>-<last> [<name>=<register> ...] [split=low|high]
 #            a register class: the registers named by the prefix and the numbers first to last
-#            (r0-r15), each alias a further name that comes before the register's own; split
-#            tells where a floating-point register number keeps the lone bit of a split field
-#            (low: Vd:D, single precision; high: D:Vd, double precision)
+#            (r0-r15), each further name coming before the register's own; split tells where a
+#            floating-point register number keeps the lone bit of a split field (low: Vd:D,
+#            single precision; high: D:Vd, double precision). A range without a prefix (0-15)
+#            makes a name table: a value with names is written by them, one without by its number
 #   <form> <element> ...
 #            the template of an A32 form of arm.isa, every form exactly once; the first element is
 #            the mnemonic. Elements, written with the form's own field names:
 #              "text"      a literal, matched character for character (no blanks)
-#              gpr(F)      a core register in field F
-#              cpreg(F)    a coprocessor register in field F
+#              C(F,...)    a register or name of class C (gpr, cpreg, a name table) in the bits of
+#                          the fields given, its lowest bit in the lowest of them
 #              vfp(F)      a floating-point register in a split field F (a four-bit group and one
 #                          lone bit): spr when F is Vd:D, fpr when F is D:Vd
 #              imm(F,...)  a number in the bits of the fields given, its lowest bit in the lowest
@@ -25,6 +26,9 @@
 @class spr   s0-s31  split=low
 @class fpr   d0-d31  split=high
 @class cpreg c0-c15
+@class psr   0-1     apsr=0 spsr=1
+@class amode 0-3     da=0 ia=1 db=2 ib=3
+@class fpsys 0-15    fpsid=0 fpscr=1 mvfr1=6 mvfr0=7 fpexc=8 fpinst=9 fpinst2=10
 
 # ---- Data processing
 
@@ -774,9 +778,9 @@ bx_a32                       "bx" gpr(Rm)
 
 # ---- Status registers
 
-Mrs                          "mrs" gpr(Rd) "," "apsr"
+Mrs                          "mrs" gpr(Rd) "," psr(R)
 MsrImm                       "msr" imm(R) "psr" "_" imm(mask) "," "#" imm(imm12)
-MsrReg                       "msr" "apsr" "_" imm(mask) "," "#" gpr(Rn)
+MsrReg                       "msr" psr(R) "_" imm(mask) "," "#" gpr(Rn)
 Nop                          "nop"
 Yield                        "yield"
 Wfe                          "wfe"
@@ -793,7 +797,7 @@ dsb                          "dsb" "#" imm(option)
 dmb                          "dmb" "#" imm(option)
 isb                          "isb" "#" imm(option)
 rfe                          "rfe"
-srs_a1                       "srs" "SP!" "," imm(mode)
+srs_a1                       "srs" amode(P,U) imm(W) "," imm(mode)
 eret_a1                      "eret" "#" imm()
 
 # ---- Exception generating
@@ -880,16 +884,16 @@ vpop_a1                      "vpop.f64" "[" vfp(Vd) "," imm(imm8) "]"
 vpop_a2                      "vpop.f32" "[" vfp(Vd) "," imm(imm8) "]"
 vpush_a1                     "vpush.f64" "[" vfp(Vd) "," imm(imm8) "]"
 vpush_a2                     "vpush.f32" "[" vfp(Vd) "," imm(imm8) "]"
-vldr_a1                      "vldr.64" vfp(Vd) "," "[" gpr(Rn) "]"
-vldr_a2                      "vldr.32" vfp(Vd) "," "[" gpr(Rn) "]"
-vldr_u_a1                    "vldr.64" vfp(Vd) "," "[" gpr(Rn) "]"
-vldr_u_a2                    "vldr.32" vfp(Vd) "," "[" gpr(Rn) "]"
+vldr_a1                      "vldr.64" vfp(Vd) "," "[" gpr(Rn) "," "0" "," imm(imm8) "]"
+vldr_a2                      "vldr.32" vfp(Vd) "," "[" gpr(Rn) "," "0" "," imm(imm8) "]"
+vldr_u_a1                    "vldr.64" vfp(Vd) "," "[" gpr(Rn) "," "1" "," imm(imm8) "]"
+vldr_u_a2                    "vldr.32" vfp(Vd) "," "[" gpr(Rn) "," "1" "," imm(imm8) "]"
 vstr_a1                      "vstr.64" vfp(Vd) "," "[" gpr(Rn) "," imm(u) "," imm(imm8) "]"
 vstr_a2                      "vstr.32" vfp(Vd) "," "[" gpr(Rn) "," imm(u) "," imm(imm8) "]"
-vmrs_a1                      "vmrs" gpr(Rt) "," "fpscr"
-vmsr_a1                      "vmsr" "fpscr" "," gpr(Rt)
+vmrs_a1                      "vmrs" gpr(Rt) "," fpsys(reg)
+vmsr_a1                      "vmsr" fpsys(reg) "," gpr(Rt)
 VMovARMCoreSinglePrec        "vmov" imm(op) gpr(Rt) "," vfp(Vn)
 VMovARMCoreTwoSinglePrec     "vmov" imm(op) gpr(Rt) "," gpr(Rt2) "," vfp(Vm)
 VMovTwoARMCoreTwoSinglePrec  "vmov" imm(op) gpr(Rt) "," gpr(Rt2) "," vfp(Vm)
 VMovARMCoreScalar            "vmov" vfp(Vd) "[" "]" "," gpr(Rt)
-VMovScalarARMCore            "vmov" gpr(Rt) "," vfp(Vn) "[" "]"
+VMovScalarARMCore            "vmov" imm(u) gpr(Rt) "," vfp(Vn) "[" "]"

@@ -38,6 +38,13 @@ class RegClass:
     def width(self):
         return max(self.last, 1).bit_length()
 
+    def names(self, number):
+        """The names of a register, the one printed first. In a class without a prefix (a name
+        table) a register with names is written by them only, one without by its number."""
+        own = f"{self.prefix}{number}"
+        named = self.aliases.get(number, [])
+        return named if named and not self.prefix else named + [own]
+
 
 class Element:
     LITERAL, REG, IMM = range(3)
@@ -63,11 +70,12 @@ TOKEN = re.compile(r'\s*(?:"([^"]*)"|([a-z]+)\(([^)]*)\))')
 
 def parse_class(tokens, where):
     if len(tokens) < 3:
-        fail(where, "write: @class <name> <first>-<last> [<alias>=<register> ...] [split=low|high]")
+        fail(where, "write: @class <name> [<prefix>]<first>-[<prefix>]<last> [<name>=[<prefix>]<number> ...] "
+                    "[split=low|high]")
     name = tokens[1]
-    m = re.fullmatch(r"([a-z]+)(\d+)-\1(\d+)", tokens[2])
+    m = re.fullmatch(r"([a-z]*)(\d+)-\1(\d+)", tokens[2])
     if not m:
-        fail(where, f"register range '{tokens[2]}' is written like r0-r15")
+        fail(where, f"register range '{tokens[2]}' is written like r0-r15 or 0-15")
     prefix, first, last = m.group(1), int(m.group(2)), int(m.group(3))
     if first != 0 or last < first:
         fail(where, f"register range '{tokens[2]}' must start at 0")
@@ -78,9 +86,9 @@ def parse_class(tokens, where):
         if m:
             split = m.group(1)
             continue
-        m = re.fullmatch(r"([a-z]+)=" + prefix + r"(\d+)", t)
+        m = re.fullmatch(r"([a-z][a-z0-9]*)=" + prefix + r"(\d+)", t)
         if not m or int(m.group(2)) > last:
-            fail(where, f"cannot read '{t}' (alias=register of the class, or split=low|high)")
+            fail(where, f"cannot read '{t}' (name=register of the class, or split=low|high)")
         aliases.setdefault(int(m.group(2)), []).append(m.group(1))
     return RegClass(name, prefix, first, last, aliases, split, where)
 
@@ -91,6 +99,16 @@ def field_bits(fld, where, what):
     return fld.bits()
 
 
+def joined_bits(fields, names, where, what):
+    bits = 0
+    for n in names:
+        b = field_bits(fields[n], where, what)
+        if bits & b:
+            fail(where, f"{what} names field {n} twice")
+        bits |= b
+    return bits
+
+
 def parse_element(form, classes, kind, arg, where):
     fields = {f.name: f for f in form.fields if not f.extra}
     names = [a.strip() for a in arg.split(",")] if arg.strip() else []
@@ -98,41 +116,40 @@ def parse_element(form, classes, kind, arg, where):
         if n not in fields:
             fail(where, f"{kind}({arg}) names no field of form {form.name} "
                         f"(its fields: {', '.join(fields) or 'none'})")
+    what = f"{kind}({arg})"
     if kind == "imm":
         if not names:
             return Element(Element.IMM)
-        bits = 0
-        for n in names:
-            b = field_bits(fields[n], where, f"imm({arg})")
-            if bits & b:
-                fail(where, f"imm({arg}) names field {n} twice")
-            bits |= b
+        bits = joined_bits(fields, names, where, what)
         shift = (bits & -bits).bit_length() - 1
         signed = len(names) == 1 and fields[names[0]].signed
         return Element(Element.IMM, shift=shift, mask=bits >> shift, signed=signed)
-    if len(names) != 1:
-        fail(where, f"{kind}({arg}) names one field")
-    fld = fields[names[0]]
-    bits = field_bits(fld, where, f"{kind}({arg})")
     if kind == "vfp":
-        runs = [r for r in fld.ranges]
-        widths = [hi - lo + 1 for hi, lo in runs]
+        if len(names) != 1:
+            fail(where, f"{what} names one field")
+        fld = fields[names[0]]
+        widths = [hi - lo + 1 for hi, lo in fld.ranges]
         if sorted(widths) != [1, 4]:
-            fail(where, f"vfp({arg}): field {fld.name} is not a four-bit group and one lone bit")
+            fail(where, f"{what}: field {fld.name} is not a four-bit group and one lone bit")
         split = "high" if widths[0] == 1 else "low"
         cls = next((c for c in classes.values() if c.split == split), None)
         if cls is None:
-            fail(where, f"vfp({arg}): no register class has split={split}")
+            fail(where, f"{what}: no register class has split={split}")
     else:
         cls = classes.get(kind)
         if cls is None or cls.split:
-            fail(where, f"unknown element kind '{kind}' (gpr, cpreg, vfp or imm)")
-        if len(fld.ranges) != 1:
-            fail(where, f"{kind}({arg}): field {fld.name} is not one run of bits")
+            fail(where, f"unknown element kind '{kind}' (imm, vfp or a class: {', '.join(sorted(classes))})")
+        if not names:
+            fail(where, f"{what} names no field")
+        for n in names:
+            if len(fields[n].ranges) != 1:
+                fail(where, f"{what}: field {n} is not one run of bits")
+    bits = joined_bits(fields, names, where, what)
     shift = (bits & -bits).bit_length() - 1
     mask = bits >> shift
     if bin(mask).count("1") != cls.width():
-        fail(where, f"{kind}({arg}): field {fld.name} has {bin(mask).count('1')} bits, "
+        fail(where, f"{what}: field{'s' if len(names) > 1 else ''} {', '.join(names)} "
+                    f"{'have' if len(names) > 1 else 'has'} {bin(mask).count('1')} bits, "
                     f"class {cls.name} numbers its registers in {cls.width()}")
     return Element(Element.REG, cls=cls, shift=shift, mask=mask)
 
@@ -210,8 +227,7 @@ def gen_tables(desc, classes, templates, sources, path):
     for c in order:
         regs = []
         for i in range(c.first, c.last + 1):
-            names = c.aliases.get(i, []) + [f"{c.prefix}{i}"]
-            regs.append("{%d, {%s}}" % (i, ", ".join(cxx_string(x) for x in names)))
+            regs.append("{%d, {%s}}" % (i, ", ".join(cxx_string(x) for x in c.names(i))))
         out.append(f"const Register {c.name}Registers[] = {{")
         for k in range(0, len(regs), 8):
             out.append("    " + ", ".join(regs[k:k + 8]) + ",")
