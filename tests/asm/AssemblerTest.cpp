@@ -146,7 +146,7 @@ TEST(Assembler, WorkedExamples) {
       {"ldm 0 r1!, <reglist>", 0xE8B10000, "*write-back form"},
       {"ldm 14 r1,<reglist>", 0, "*an operand that is not encoded is 0"},
       {"ldm 0 sp, <reglist>", 0xE89D0000, "*sp is r13"},
-      {"ldm 0 sp!, <reglist>", 0xE8BD0000, "*sp is r13"},
+      {"ldm 0 sp!, <reglist>", 0, "*pop's word: ldmiw_a takes no sp"},
       {"ldm r1, <reglist>", 0, "the number is missing"},
       {"stmdb 0 r2!,<reglist>", 0xE9220000, "*"},
       {"stm^", 0xE8400000, "*"},
@@ -219,6 +219,29 @@ TEST(Assembler, WorkedExamples) {
       {"cmp ASR 0", 0xE1500040, "*"},
       {"tst", 0xE3100000, "*"},
       {"<nothing>", 0xE2B0F000, "*"},
+  };
+  expectCases(std::begin(cases), std::end(cases));
+}
+
+// A value that would make the word another form's is refused with the message, not assembled
+// to a word that names another instruction.
+TEST(Assembler, ValuesThatGiveAnotherFormsWord) {
+  static const Case cases[] = {
+      {"push 15 r1", 0, "condition 15: no form takes 0xF52D1004"},
+      {"push 15 0x4002", 0, "condition 15"},
+      {"pop 15 0", 0, "condition 15: the word is rfe's"},
+      {"pop 15 <registers>", 0, "condition 15"},
+      {"push 0 r1", 0x052D1004, "condition 0 is eq"},
+      {"pop 14 <registers>", 0xE49D0004, ""},
+      {"msr 0psr_0, #0", 0, "R and mask 0: a hint's word"},
+      {"msr 0psr_0, #5", 0, "R and mask 0"},
+      {"msr 1psr_0, #0", 0xE3600000, "the SPSR with mask 0 is MSR (immediate)"},
+      {"msr 0psr_1, #0", 0xE3210000, ""},
+      {"sxtab r1, r2, r3, ror 0", 0xE6A21073, ""},
+      {"sxtab r1, pc, r3, ror 0", 0, "Rn 15 is sxtb's word"},
+      {"usada8 r1, r2, r3, pc", 0, "Ra 15 is usad8's word"},
+      {"cdp 10, 1, c1, c2, c3, 2", 0, "coprocessors 10 and 11 are the VFP's"},
+      {"cdp 12, 1, c1, c2, c3, 2", 0xEE121C43, ""},
   };
   expectCases(std::begin(cases), std::end(cases));
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "Target/ARM/ARMv7-R/ARMDisassembler.h"
 #include "oxle-c/Support/Objsys.h"
 
 namespace oxle::arm {
@@ -195,6 +196,9 @@ bool matchRecord(const InstDef& d, std::string_view text, size_t start, int cond
   }
   c.skipSpace();
   if (!c.atEnd() && c.peek() != ';' && c.peek() != '@') return false;
+  // A value that makes the word another form's (condition 15, a field value the form
+  // excludes) does not name this record's instruction.
+  if (asmLookup(w) != &d) return false;
   word = w;
   return true;
 }
