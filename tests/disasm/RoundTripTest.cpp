@@ -1,10 +1,14 @@
 // Text given back to the assembler: random words of every form disassemble to a text that
 // assembles to the same instruction: the same record (or an earlier one of the same mnemonic
-// with an identical template), the same operand fields and the same condition.
+// with an identical template), the same operand fields and the same condition. Where the
+// template claims every operand, the text gives back the word itself.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iostream>
+#include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 
@@ -69,6 +73,75 @@ TEST(RoundTrip, EveryRecord) {
     }
   }
   EXPECT_EQ(faults, 0u) << "of " << words << " words";
+}
+
+// A template that holds a placeholder ("<reglist>", "cps<effect>"; "<c>" is the condition,
+// which the text carries as a suffix) or is the mnemonic alone claims no value for some field.
+bool claimsItsOperands(const InstDef& d) {
+  if (d.asmTemplate.size() < 2) return false;
+  for (const AsmTable& e : d.asmTemplate) {
+    if (e.kind != AsmTable::Literal) continue;
+    std::string t = e.text;
+    for (size_t at; (at = t.find("<c>")) != std::string::npos;) t.erase(at, 3);
+    if (t.find('<') != std::string::npos) return false;
+  }
+  return true;
+}
+
+// Records whose template claims some operands only, as the tables give it: their words come
+// back with those operands and the others 0.
+struct Shorthand {
+  const char* forms;  // a regular expression over the whole form name
+  const char* reason;
+};
+const Shorthand Shorthands[] = {
+    {"(and|eor|sub|rsb|add|adc|sbc|rsc|orr|mov|bic|mvn)s?(imm|reg)sh(lsl|lsr|asr|ror)|"
+     "(tst|teq|cmp|cmn)(imm|reg)sh(lsl|lsr|asr|ror)",
+     "data processing carries the shift only: Rd, Rn and Rm are no operands"},
+    {"muls?", "bits 15:12 of MUL are should-be-zero, not an operand"},
+    {"umlal|umulls", "the mnemonic and a number that is not encoded: the four registers are no operands"},
+};
+
+const Shorthand* shorthandOf(const char* name) {
+  for (const Shorthand& s : Shorthands)
+    if (std::regex_match(name, std::regex(s.forms))) return &s;
+  return nullptr;
+}
+
+TEST(RoundTrip, TemplatesThatClaimTheirOperandsGiveBackTheWord) {
+  std::mt19937 rng(2028);
+  size_t records = 0, words = 0;
+  std::map<const Shorthand*, size_t> shorthandFaults;
+  for (const auto& f : cat::kForms) {
+    if (!isA32(f)) continue;
+    const Shorthand* shorthand = shorthandOf(f.name);
+    bool checked = false;
+    size_t faults = 0;
+    for (int k = 0; k < 500; ++k) {
+      uint32_t cond = firstCond(f) + rng() % (lastCond(f) - firstCond(f) + 1);
+      uint32_t w = sampleWord(f, cond, rng);
+      const InstDef* d = asmLookup(w);
+      ASSERT_NE(d, nullptr) << std::hex << w;
+      ASSERT_STREQ(d->name, f.name) << std::hex << w;
+      if (!claimsItsOperands(*d)) {
+        EXPECT_EQ(shorthand, nullptr) << f.name << " is no such record";
+        break;
+      }
+      checked = true;
+      ++words;
+      std::string text = disassemble(w);
+      uint32_t back = assemble(text);
+      if (((back ^ w) & ~f.ignored) == 0) continue;
+      ++faults;
+      if (!shorthand && faults <= 3)
+        ADD_FAILURE() << f.name << ": 0x" << std::hex << w << " '" << text << "' gives back 0x" << back;
+    }
+    records += checked;
+    if (shorthand) shorthandFaults[shorthand] += faults;
+  }
+  for (const Shorthand& s : Shorthands)
+    EXPECT_GT(shorthandFaults[&s], 0u) << "'" << s.forms << "' give back their words: no shorthand";
+  std::cout << records << " records, " << words << " words\n";
 }
 
 }  // namespace
