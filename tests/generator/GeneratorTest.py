@@ -16,6 +16,7 @@ ISA_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else os.path.join(
     os.path.dirname(__file__), "../../lib/Target/ARM/ARMv7-R/isa")
 sys.path.insert(0, ISA_DIR)
 sys.dont_write_bytecode = True
+import bindgen  # noqa: E402
 import isagen  # noqa: E402
 import isamodel  # noqa: E402
 
@@ -119,6 +120,56 @@ class Refusals(unittest.TestCase):
         self.assertRefused(HEAD + scattered, 4, "field A has 7 ranges; the catalogue holds 6")
         excluded = ADD.replace("Rm }", "Rm Rd!=0000 Rd!=0001 Rd!=0010 Rd!=0011 }")
         self.assertRefused(HEAD + excluded, 4, "form add has 5 exclusions")
+
+
+class Bindings(unittest.TestCase):
+    """A form bound on its line (=> TEMPLATE(arguments)) to a macro of the handler headers."""
+
+    def setUp(self):
+        self.handlers = tempfile.mkdtemp(dir=TMP.name)
+        with open(os.path.join(self.handlers, "Dp.h"), "w") as fh:
+            fh.write("// templates\n#define OXLE_DP(form, op, S) body\n#define OXLE_ANY(form, ...) body\n")
+
+    def bind(self, text):
+        """Parses and binds; returns (error text or None, path, Bindings.inc lines)."""
+        path = write(text)
+        out = os.path.join(os.path.dirname(path), "out")
+        try:
+            desc = isamodel.Description()
+            isamodel.parse_file(desc, path)
+            bindgen.generate(desc, out, self.handlers)
+        except isamodel.IsaError as e:
+            return str(e), path, []
+        with open(os.path.join(out, "Bindings.inc")) as fh:
+            return None, path, fh.read().split("\n")
+
+    def test_the_template_is_called_with_the_form_first(self):
+        err, path, lines = self.bind(HEAD + ADD.rstrip() + "  => OXLE_DP(Add, f(1, 2))\n"
+                                     + ADD.replace("add ", "sub ").replace("Rm }", 'Rm notimpl="a => b" }'))
+        self.assertIsNone(err)
+        self.assertIn(f"OXLE_DP(add, Add, f(1, 2))  // t.isa:4, {os.path.basename(self.handlers)}/Dp.h:2", lines)
+        self.assertFalse(any("sub" in x for x in lines))
+
+    def test_refusals(self):
+        cases = [
+            ("=> OXLE_DP Add, false", "write => TEMPLATE(arguments)"),
+            ("=> OXLE_DP(Add, false) { s=S }", "write => TEMPLATE(arguments)"),
+            ("=>", "write => TEMPLATE(arguments)"),
+            ("=> OXLE_DP(Add, f(false)", "the parentheses of OXLE_DP(...) do not match"),
+            ("=> OXLE_DP(Add,, false)", "an argument of OXLE_DP is empty"),
+            ("=> OXLE_NONE(Add, false)", "handler template OXLE_NONE is defined in no header of"),
+            ("=> OXLE_DP(Add)", "takes the form's name and 2 more arguments; 1 given"),
+            ("=> OXLE_DP(Add, false, Lsl)", "takes the form's name and 2 more arguments; 3 given"),
+        ]
+        for binding, message in cases:
+            with self.subTest(binding):
+                err, path, _ = self.bind(HEAD + ADD.rstrip() + "  " + binding + "\n")
+                self.assertIsNotNone(err, "accepted")
+                self.assertTrue(err.startswith(f"{path}:4: error: "), err)
+                self.assertIn(message, err)
+        self.assertIsNone(self.bind(HEAD + ADD.rstrip() + "  => OXLE_ANY()\n")[0])
+        err, path, _ = self.bind(HEAD + ADD.replace("Rm }", "Rm notimpl }").rstrip() + "  => OXLE_DP(Add, false)\n")
+        self.assertEqual(err, f"{path}:4: error: form add is not implemented: it runs no handler template")
 
 
 if __name__ == "__main__":

@@ -239,6 +239,10 @@ template <Op op, bool Logical>
 
 // ================================================================ A32
 
+// The handler templates of the A32 forms: arm.isa binds each form to one of them
+// (=> on the form's line).
+
+// Rn op (imm8 rotated right by twice rotate).
 #define OXLE_DP_A32_IMM(form, op, S)                                                                  \
   OXLE_HANDLER(form) {                                                                                 \
     OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
@@ -246,6 +250,7 @@ template <Op op, bool Logical>
                                      emu__getField_##form##_rotate_u(instr), emu__getField_##form##_imm8_u(instr)); \
   }
 
+// Rn op (Rm shifted by an immediate).
 #define OXLE_DP_A32_IMMSH(form, op, S, T)                                                             \
   OXLE_HANDLER(form) {                                                                                 \
     OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
@@ -254,6 +259,7 @@ template <Op op, bool Logical>
         emu__getField_##form##_shift_size_u(instr), emu__getField_##form##_Rm_u(instr));               \
   }
 
+// Rn op (Rm shifted by Rs).
 #define OXLE_DP_A32_REGSH(form, op, S, T)                                                             \
   OXLE_HANDLER(form) {                                                                                 \
     OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
@@ -263,55 +269,21 @@ template <Op op, bool Logical>
                                                         emu__getField_##form##_Rm_u(instr));           \
   }
 
-// The nine operand forms of one operation: name imm, immsh*, regsh*.
-#define OXLE_DP_A32_KINDS(name, op, S)           \
-  OXLE_DP_A32_IMM(name##imm, op, S)              \
-  OXLE_DP_A32_IMMSH(name##immshlsl, op, S, Lsl)  \
-  OXLE_DP_A32_IMMSH(name##immshlsr, op, S, Lsr)  \
-  OXLE_DP_A32_IMMSH(name##immshasr, op, S, Asr)  \
-  OXLE_DP_A32_IMMSH(name##immshror, op, S, Ror)  \
-  OXLE_DP_A32_REGSH(name##regshlsl, op, S, Lsl)  \
-  OXLE_DP_A32_REGSH(name##regshlsr, op, S, Lsr)  \
-  OXLE_DP_A32_REGSH(name##regshasr, op, S, Asr)  \
-  OXLE_DP_A32_REGSH(name##regshror, op, S, Ror)
-
-// The flag-setting forms with destination r15: immediate (a1) and immediate shift (a2).
-#define OXLE_DP_A32_SPC(form1, form2, op)                                                              \
-  OXLE_HANDLER(form1) {                                                                                \
-    OXLE_A32_CONDITION(L, emu__getField_##form1##_cond_u(instr));                                      \
-    return dp::a32ExceptionReturn<dp::Op::op>(L, emu__getField_##form1##_Rn_u(instr),                 \
-                                              emu__arm_expandImmediate(emu__getField_##form1##_imm12_u(instr))); \
-  }                                                                                                    \
-  OXLE_HANDLER(form2) {                                                                                \
-    OXLE_A32_CONDITION(L, emu__getField_##form2##_cond_u(instr));                                      \
-    const uint32_t y = emu__arm_computeShifted(L.cpu, emu__getField_##form2##_type_u(instr),           \
-                                               armReg(L, emu__getField_##form2##_Rm_u(instr)),         \
-                                               emu__getField_##form2##_shift_size_u(instr));           \
-    return dp::a32ExceptionReturn<dp::Op::op>(L, emu__getField_##form2##_Rn_u(instr), y);              \
+// The flag-setting forms with destination r15: immediate and immediate shift.
+#define OXLE_DP_A32_ERET_IMM(form, op)                                                                 \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
+    return dp::a32ExceptionReturn<dp::Op::op>(L, emu__getField_##form##_Rn_u(instr),                  \
+                                              emu__arm_expandImmediate(emu__getField_##form##_imm12_u(instr))); \
   }
-
-// An operation with a destination: plain forms, S forms and the two PC forms.
-#define OXLE_DP_A32_OP(name, op, spc1, spc2) \
-  OXLE_DP_A32_KINDS(name, op, false)         \
-  OXLE_DP_A32_KINDS(name##s, op, true)       \
-  OXLE_DP_A32_SPC(spc1, spc2, op)
-
-OXLE_DP_A32_OP(and, And, andspc_a1, andspc_a2)
-OXLE_DP_A32_OP(eor, Eor, eorspc_a1, eorspc_a2)
-OXLE_DP_A32_OP(sub, Sub, subspc_a1, subspc_a2)
-OXLE_DP_A32_OP(rsb, Rsb, rsbdspc_a1, rsbdspc_a2)
-OXLE_DP_A32_OP(add, Add, addspc_a1, addspc_a2)
-OXLE_DP_A32_OP(adc, Adc, adcspc_a1, adcspc_a2)
-OXLE_DP_A32_OP(sbc, Sbc, sbcspc_a1, sbcspc_a2)
-OXLE_DP_A32_OP(rsc, Rsc, rscspc_a1, rscspc_a2)
-OXLE_DP_A32_OP(orr, Orr, orrspc_a1, orrspc_a2)
-OXLE_DP_A32_OP(mov, Mov, movspc_a1, movspc_a2)
-OXLE_DP_A32_OP(bic, Bic, bicspc_a1, bicspc_a2)
-OXLE_DP_A32_OP(mvn, Mvn, mvnspc_a1, mvnspc_a2)
-OXLE_DP_A32_KINDS(tst, Tst, true)
-OXLE_DP_A32_KINDS(teq, Teq, true)
-OXLE_DP_A32_KINDS(cmp, Cmp, true)
-OXLE_DP_A32_KINDS(cmn, Cmn, true)
+#define OXLE_DP_A32_ERET_IMMSH(form, op)                                                               \
+  OXLE_HANDLER(form) {                                                                                 \
+    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
+    const uint32_t y = emu__arm_computeShifted(L.cpu, emu__getField_##form##_type_u(instr),            \
+                                               armReg(L, emu__getField_##form##_Rm_u(instr)),          \
+                                               emu__getField_##form##_shift_size_u(instr));            \
+    return dp::a32ExceptionReturn<dp::Op::op>(L, emu__getField_##form##_Rn_u(instr), y);               \
+  }
 
 OXLE_HANDLER(movw) {
   OXLE_A32_CONDITION(L, emu__getField_movw_cond_u(instr));
@@ -604,12 +576,6 @@ OXLE_DP_T32_PLAIN(movtplainimm32_thumb,
                   (emu__getField_movtplainimm32_thumb_imm16_u(instr) << 16) |
                       (thumbReg(L, emu__getField_movtplainimm32_thumb_Rd_u(instr)) & 0xFFFF))
 
-#undef OXLE_DP_A32_IMM
-#undef OXLE_DP_A32_IMMSH
-#undef OXLE_DP_A32_REGSH
-#undef OXLE_DP_A32_KINDS
-#undef OXLE_DP_A32_SPC
-#undef OXLE_DP_A32_OP
 #undef OXLE_DP_T16_IMM3
 #undef OXLE_DP_T16_IMM8
 #undef OXLE_DP_T16_REG3

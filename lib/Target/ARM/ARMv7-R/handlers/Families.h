@@ -1,5 +1,7 @@
 // The handler families: each header defines the bodies of its forms with
-// OXLE_HANDLER inside namespace oxle::arm::loop. List one include per family.
+// OXLE_HANDLER inside namespace oxle::arm::loop, or the handler templates that the
+// description binds forms to (=> on a form's line), whose calls bindgen.py writes
+// into Bindings.inc. List one include per family.
 #ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_FAMILIES_H
 #define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_FAMILIES_H
 
@@ -13,5 +15,7 @@
 #include "Target/ARM/ARMv7-R/handlers/BranchSystem.h"
 #include "Target/ARM/ARMv7-R/handlers/VfpTransfer.h"
 #include "Target/ARM/ARMv7-R/handlers/VfpArith.h"
+
+#include "ARMv7-R/isa/Bindings.inc"
 
 #endif

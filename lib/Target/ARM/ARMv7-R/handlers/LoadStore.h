@@ -12,6 +12,7 @@
 #include "ARMv7-R/isa/FieldsInline.h"
 #include "Target/ARM/ARMv7-R/DataPath.h"
 #include "Target/ARM/ARMv7-R/HandlerSupport.h"
+#include "Target/ARM/ARMv7-R/handlers/DataProcessing.h"
 
 namespace oxle::arm::loop {
 namespace ldst {
@@ -267,7 +268,9 @@ template <unsigned puw>
 
 }  // namespace ldst
 
-// ---- A32 forms.
+// ---- A32 forms: the handler templates that arm.isa binds each form to (=> on the
+// form's line). puw: the addressing bits P, U and W; offset (P), pre-indexed (P, W) or
+// post-indexed (neither), and the W = 1 post-indexed encodings run as post-indexed.
 
 #define OXLE_LDST_FIELD(form, f) emu__getField_##form##_##f##_u(instr)
 
@@ -279,14 +282,14 @@ template <unsigned puw>
                                               OXLE_LDST_FIELD(form, imm12));                            \
   }
 
-// Word and byte, register shifted by an immediate (shift type 0 LSL, 1 LSR, 2 ASR, 3 ROR).
-#define OXLE_LDST_A32_REG_SHIFTED(form, op, puw, type)                                                   \
+// Word and byte, register shifted by an immediate (T: Lsl, Lsr, Asr or Ror).
+#define OXLE_LDST_A32_REG_SHIFTED(form, op, puw, T)                                                      \
   OXLE_HANDLER(form) {                                                                                  \
     OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Single<ldst::Op::op, puw>(                                                          \
         L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rn),                                        \
-        emu__arm_computeShifted(L.cpu, type, armReg(L, OXLE_LDST_FIELD(form, Rm)),                      \
-                                OXLE_LDST_FIELD(form, shift_size)));                                    \
+        emu__arm_computeShifted(L.cpu, static_cast<uint32_t>(dp::Shift::T),                             \
+                                armReg(L, OXLE_LDST_FIELD(form, Rm)), OXLE_LDST_FIELD(form, shift_size))); \
   }
 
 // Halfword and signed, 8-bit immediate.
@@ -319,77 +322,14 @@ template <unsigned puw>
                                     armReg(L, OXLE_LDST_FIELD(form, Rm)));                              \
   }
 
-// The eight addressing variants of a group whose names follow the scheme
-// <prefix>[u][p][w]<suffix>: post-indexed (no letter, u), offset (p, up),
-// pre-indexed (pw, upw), and the W = 1 post-indexed encodings (w, uw), which
-// execute as post-indexed.
-#define OXLE_LDST_A32_EIGHT(X, prefix, suffix, ...)        \
-  X(prefix##suffix, __VA_ARGS__, 0)                        \
-  X(prefix##p##suffix, __VA_ARGS__, ldst::P)               \
-  X(prefix##pw##suffix, __VA_ARGS__, ldst::P | ldst::W)    \
-  X(prefix##u##suffix, __VA_ARGS__, ldst::U)               \
-  X(prefix##up##suffix, __VA_ARGS__, ldst::P | ldst::U)    \
-  X(prefix##upw##suffix, __VA_ARGS__, ldst::P | ldst::U | ldst::W) \
-  X(prefix##uw##suffix, __VA_ARGS__, ldst::U | ldst::W)    \
-  X(prefix##w##suffix, __VA_ARGS__, ldst::W)
-
-// Argument order of the shifted forms: form, op, puw, type.
-#define OXLE_LDST_A32_SHIFTED_PUW(form, op, type, puw) OXLE_LDST_A32_REG_SHIFTED(form, op, puw, type)
-#define OXLE_LDST_A32_REG_GROUP(prefix, op)                                      \
-  OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_SHIFTED_PUW, prefix, lsl, op, 0)             \
-  OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_SHIFTED_PUW, prefix, lsr, op, 1)             \
-  OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_SHIFTED_PUW, prefix, asr, op, 2)             \
-  OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_SHIFTED_PUW, prefix, ror, op, 3)
-
-// LDR and STR immediate: two forms carry their own names.
-OXLE_LDST_A32_IMM12(ldrimm, Ldr, 0)
-OXLE_LDST_A32_IMM12(ldrimmp, Ldr, ldst::P)
-OXLE_LDST_A32_IMM12(ldrimmpw, Ldr, ldst::P | ldst::W)
-OXLE_LDST_A32_IMM12(ldr_imm_u_a1, Ldr, ldst::U)
-OXLE_LDST_A32_IMM12(ldrimmup, Ldr, ldst::P | ldst::U)
-OXLE_LDST_A32_IMM12(ldrimmupw, Ldr, ldst::P | ldst::U | ldst::W)
-OXLE_LDST_A32_IMM12(ldrimmuw, Ldr, ldst::U | ldst::W)
-OXLE_LDST_A32_IMM12(ldrimmw, Ldr, ldst::W)
-OXLE_LDST_A32_IMM12(strimm, Str, 0)
-OXLE_LDST_A32_IMM12(strimmp, Str, ldst::P)
-OXLE_LDST_A32_IMM12(str_imm_pw_a1, Str, ldst::P | ldst::W)
-OXLE_LDST_A32_IMM12(strimmu, Str, ldst::U)
-OXLE_LDST_A32_IMM12(strimmup, Str, ldst::P | ldst::U)
-OXLE_LDST_A32_IMM12(strimmupw, Str, ldst::P | ldst::U | ldst::W)
-OXLE_LDST_A32_IMM12(strimmuw, Str, ldst::U | ldst::W)
-OXLE_LDST_A32_IMM12(strimmw, Str, ldst::W)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_IMM12, ldrbimm, , Ldrb)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_IMM12, strbimm, , Strb)
-
-OXLE_LDST_A32_REG_GROUP(ldrreg, Ldr)
-OXLE_LDST_A32_REG_GROUP(strreg, Str)
-OXLE_LDST_A32_REG_GROUP(ldrbreg, Ldrb)
-OXLE_LDST_A32_REG_GROUP(strbreg, Strb)
-
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_IMM8, ldrhimm, , Ldrh)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_IMM8, strhimm, , Strh)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_IMM8, ldrsbimm, , Ldrsb)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_IMM8, ldrshimm, , Ldrsh)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_REG, ldrhreg, , Ldrh)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_REG, strhreg, , Strh)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_REG, ldrsbreg, , Ldrsb)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_REG, ldrshreg, , Ldrsh)
-
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_DUAL_IMM8, ldrdimm, , true)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_DUAL_IMM8, strdimm, , false)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_DUAL_REG, ldrdreg, , true)
-OXLE_LDST_A32_EIGHT(OXLE_LDST_A32_DUAL_REG, strdreg, , false)
-
+// LDR and LDRB (literal).
 #define OXLE_LDST_A32_LITERAL(form, word, add)                                                           \
   OXLE_HANDLER(form) {                                                                                  \
     OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Literal<word, add>(L, OXLE_LDST_FIELD(form, Rt), OXLE_LDST_FIELD(form, imm12));     \
   }
-OXLE_LDST_A32_LITERAL(ldlit_add_a32, true, true)
-OXLE_LDST_A32_LITERAL(ldlit_sub_a32, true, false)
-OXLE_LDST_A32_LITERAL(ldrblit_add_a32, false, true)
-OXLE_LDST_A32_LITERAL(ldrblit_sub_a32, false, false)
 
+// Exclusive forms: size in bytes.
 #define OXLE_LDST_A32_LOAD_EXCLUSIVE(form, size)                                                         \
   OXLE_HANDLER(form) {                                                                                  \
     OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
@@ -401,14 +341,6 @@ OXLE_LDST_A32_LITERAL(ldrblit_sub_a32, false, false)
     return ldst::a32StoreExclusive<size>(L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rm),      \
                                          OXLE_LDST_FIELD(form, Rn));                                    \
   }
-OXLE_LDST_A32_LOAD_EXCLUSIVE(ldrex, 4)
-OXLE_LDST_A32_LOAD_EXCLUSIVE(ldrexb, 1)
-OXLE_LDST_A32_LOAD_EXCLUSIVE(ldrexh, 2)
-OXLE_LDST_A32_LOAD_EXCLUSIVE(ldrexd, 8)
-OXLE_LDST_A32_STORE_EXCLUSIVE(strex, 4)
-OXLE_LDST_A32_STORE_EXCLUSIVE(strexb, 1)
-OXLE_LDST_A32_STORE_EXCLUSIVE(strexh, 2)
-OXLE_LDST_A32_STORE_EXCLUSIVE(strexd, 8)
 
 // Unconditional.
 OXLE_HANDLER(clrex) {

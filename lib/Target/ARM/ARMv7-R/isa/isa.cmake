@@ -52,6 +52,20 @@ add_custom_command(
   VERBATIM)
 list(APPEND PLUGIN_SOURCES ${LOOP_GENERATED_HEADERS})
 
+# The bodies of the forms whose description line names a handler template (=> in arm.isa):
+# bindgen.py checks that a header under handlers/ defines each template it calls.
+set(ISA_HANDLER_DIR ${ISA_DESCRIPTION_DIR}/../handlers)
+file(GLOB ISA_HANDLER_HEADERS CONFIGURE_DEPENDS ${ISA_HANDLER_DIR}/*.h)
+set(BIND_GENERATED_HEADERS ${ISA_GENERATED_DIR}/Bindings.inc)
+add_custom_command(
+  OUTPUT ${BIND_GENERATED_HEADERS}
+  COMMAND ${Python3_EXECUTABLE} ${ISA_DESCRIPTION_DIR}/bindgen.py --out ${ISA_GENERATED_DIR}
+          --handlers ${ISA_HANDLER_DIR} ${ISA_DESCRIPTIONS}
+  DEPENDS ${ISA_DESCRIPTION_DIR}/bindgen.py ${ISA_GENERATOR_SOURCES} ${ISA_DESCRIPTIONS} ${ISA_HANDLER_HEADERS}
+  COMMENT "Generating the handler bindings named in the instruction-set description"
+  VERBATIM)
+list(APPEND PLUGIN_SOURCES ${BIND_GENERATED_HEADERS})
+
 # The register classes and instruction-definition records of the assembler and disassembler,
 # from the A32 description and its assembler templates.
 set(ASM_GENERATED_TABLES ${ISA_GENERATED_DIR}/AsmTables.inc)

@@ -4,8 +4,10 @@ A description file holds encoding forms, decoders and decode-tree splits (see
 the header of arm.isa for the syntax). Every error names the file and line.
 """
 
+import argparse
 import os
 import re
+import sys
 
 class IsaError(Exception):
     pass
@@ -116,6 +118,7 @@ class Form:
         self.notimpl_text = None  # the fixed message of a not-implemented form
         self.pattern = ""
         self.index = -1
+        self.binding = None    # (template, [arguments]) of a form bound on its line
 
     def cube(self):
         return (self.mask, self.value)
@@ -277,7 +280,33 @@ def pattern_positions(isa, groups, where):
     return [(ch, width - 1 - k) for k, ch in enumerate(text)]
 
 
-def parse_form(desc, tokens, where):
+def parse_binding(text, where):
+    """'T(a, b(c), d)' -> ('T', ['a', 'b(c)', 'd']): a handler template and its arguments."""
+    m = re.fullmatch(r"([A-Z][A-Z0-9_]*)\((.*)\)", text)
+    if not m:
+        fail(where, "write => TEMPLATE(arguments) at the end of the line: a handler template, "
+                    "its arguments in parentheses")
+    args, depth, cur = [], 0, ""
+    for ch in m.group(2):
+        depth += (ch == "(") - (ch == ")")
+        if depth < 0:
+            break
+        if ch == "," and depth == 0:
+            args.append(cur.strip())
+            cur = ""
+        else:
+            cur += ch
+    if depth:
+        fail(where, f"the parentheses of {m.group(1)}(...) do not match")
+    args.append(cur.strip())
+    if args == [""]:
+        args = []
+    if "" in args or any('"' in a for a in args):
+        fail(where, f"an argument of {m.group(1)} is empty or holds a text in quotes")
+    return m.group(1), args
+
+
+def parse_form(desc, tokens, where, binding=None):
     if len(tokens) < 4:
         fail(where, "form line needs: isa name kind pattern")
     isa, name, kind = tokens[0], tokens[1], tokens[2]
@@ -437,6 +466,10 @@ def parse_form(desc, tokens, where):
         fail(where, "noextract on a form without fields")
     if set_minus_all([f.cube()], f.exclusions) == []:
         fail(where, f"form {name} takes no word")
+    if binding is not None:
+        if "notimpl" in f.flags:
+            fail(where, f"form {name} is not implemented: it runs no handler template")
+        f.binding = parse_binding(binding, where)
     return f
 
 
@@ -493,6 +526,10 @@ def parse_file(desc, path):
             continue
         if line.count('"') % 2:
             fail(where, "a text in quotes does not end")
+        binding = None
+        arrow = re.search(r'=>(?=(?:[^"]*"[^"]*")*[^"]*$)', line)
+        if arrow and line.split(None, 1)[0] in ISA_WIDTH:
+            line, binding = line[:arrow.start()].strip(), line[arrow.end():].strip()
         tokens = TOKEN.findall(line)
         if tokens[0] == "@family":
             if len(tokens) != 2 or not re.fullmatch(r"[a-z][a-z-]*", tokens[1]):
@@ -525,7 +562,7 @@ def parse_file(desc, path):
                 fail(where, f"second table for {table.isa}")
             desc.tables.append(table)
         elif tokens[0] in ISA_WIDTH:
-            f = parse_form(desc, tokens, where)
+            f = parse_form(desc, tokens, where, binding)
             if family is None:
                 fail(where, f"form {f.name} before any @family line")
             f.family = family
@@ -538,3 +575,25 @@ def parse_file(desc, path):
         else:
             fail(where, f"cannot read line (starts with '{tokens[0]}')")
 
+
+
+def generator_main(doc, generate, *options):
+    """The command line of a generator: --out DIR, each option (name, help) as --name VALUE,
+    then the description files. Calls generate(desc, out, values...); reports an IsaError in
+    its one line on stderr and returns 1."""
+    ap = argparse.ArgumentParser(description=doc.split("\n")[0])
+    ap.add_argument("--out", required=True, help="output directory")
+    for name, text in options:
+        ap.add_argument(f"--{name}", required=True, help=text)
+    ap.add_argument("files", nargs="+")
+    args = ap.parse_args()
+    desc = Description()
+    try:
+        for p in args.files:
+            parse_file(desc, p)
+        os.makedirs(args.out, exist_ok=True)
+        generate(desc, args.out, *(getattr(args, name) for name, _ in options))
+    except IsaError as e:
+        print(e, file=sys.stderr)
+        return 1
+    return 0

@@ -18,13 +18,12 @@ OXLE_NOT_IMPLEMENTED_COND does so when the condition passes; OXLE_UNDEFINED
 enters the undefined-instruction trap.
 """
 
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from isaemit import handler_list, write  # noqa: E402
-from isamodel import Description, IsaError, fail, parse_file  # noqa: E402
+from isamodel import fail, generator_main  # noqa: E402
 from isatable import gen_tables, table_function  # noqa: E402
 
 BLOCK_MACRO = {"a32": "OXLE_FORM_A32", "t16": "OXLE_FORM_T16", "t32": "OXLE_FORM_T32"}
@@ -92,22 +91,5 @@ def generate(desc, outdir):
     write(os.path.join(outdir, "LoopBlocks.inc"), "\n".join(blocks))
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--out", required=True, help="output directory")
-    ap.add_argument("files", nargs="+")
-    args = ap.parse_args()
-    desc = Description()
-    try:
-        for p in args.files:
-            parse_file(desc, p)
-        os.makedirs(args.out, exist_ok=True)
-        generate(desc, args.out)
-    except IsaError as e:
-        print(e, file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(generator_main(__doc__, generate))
