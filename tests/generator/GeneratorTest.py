@@ -168,6 +168,12 @@ class Bindings(unittest.TestCase):
                 self.assertTrue(err.startswith(f"{path}:4: error: "), err)
                 self.assertIn(message, err)
         self.assertIsNone(self.bind(HEAD + ADD.rstrip() + "  => OXLE_ANY()\n")[0])
+        # a form bound nowhere by its name, as by a token-pasting macro
+        err, path, _ = self.bind(HEAD + ADD)
+        self.assertTrue(err.startswith(f"{path}:4: error: form add is named in no header of "), err)
+        with open(os.path.join(self.handlers, "Dp.h"), "a") as fh:
+            fh.write("OXLE_DP(add, Add, false)\n")
+        self.assertIsNone(self.bind(HEAD + ADD)[0])
         err, path, _ = self.bind(HEAD + ADD.replace("Rm }", "Rm notimpl }").rstrip() + "  => OXLE_DP(Add, false)\n")
         self.assertEqual(err, f"{path}:4: error: form add is not implemented: it runs no handler template")
 
