@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <cstddef>
 #include <map>
 #include <memory>
+#include <set>
 
 #include "oxle-c/Target/Cpu.h"
 #include "oxle-host/Host.h"
@@ -37,12 +39,6 @@ std::string text(const char* s) { return s ? s : ""; }
 
 bool fail(std::string* err, const std::string& msg) {
   if (err) *err = msg;
-  return false;
-}
-
-bool knownClass(const ClassInfo* cls) {
-  for (auto& c : registry().every)
-    if (c.get() == cls) return true;
   return false;
 }
 
@@ -128,6 +124,13 @@ char* registerAt(const void* obj, const std::string& name, const RegisterInfo** 
 
 }  // namespace
 
+// The CpuIface of a processor's class, through its vtable record.
+static const oxle_CpuIface* cpuIfaceOf(const void* obj) {
+  const ClassInfo* cls = classOf(obj);
+  auto* vt = cls ? static_cast<const oxle_CpuVTable*>(cls->vtable) : nullptr;
+  return vt ? vt->Cpu : nullptr;
+}
+
 // ---- ClassInfo lookups ----
 
 const InterfaceInfo* ClassInfo::findInterface(const std::string& n) const {
@@ -171,13 +174,11 @@ std::vector<const ClassInfo*> classes() {
   return {registry().current.begin(), registry().current.end()};
 }
 
+// Live objects only: a destroyed object's memory is never read.
 const ClassInfo* classOf(const void* obj) {
-  if (!obj) return nullptr;
   auto& objects = registry().objects;
   auto it = objects.find(obj);
-  if (it != objects.end()) return it->second.cls;
-  auto* cls = reinterpret_cast<const ClassInfo*>(static_cast<const oxle_Object*>(obj)->Class);
-  return knownClass(cls) ? cls : nullptr;
+  return it != objects.end() ? it->second.cls : nullptr;
 }
 
 // ---- Objects ----
@@ -195,10 +196,53 @@ oxle_Object* createObject(const std::string& cls, const std::string& name) {
   return obj;
 }
 
+namespace {
+
+// A live object whose class answers that it is busy, or null.
+const void* busyObject() {
+  for (auto& [obj, rec] : registry().objects)
+    if (rec.cls->busy && rec.cls->busy(obj)) return obj;
+  return nullptr;
+}
+
+// Clears every element of other's reference and object properties that names obj; the
+// write hook sees the change, and the reference goes whatever it answers.
+void dropReferences(void* other, const ClassInfo* cls, const void* obj) {
+  static_assert(offsetof(oxle_IfaceRef, Obj) == 0, "a reference starts with its object, as an object property");
+  for (const PropertyInfo& p : cls->properties) {
+    if (p.type != oxPT_IfaceRef && p.type != oxPT_Object) continue;
+    for (int i = 0; i < p.count; ++i) {
+      char* at = static_cast<char*>(other) + p.offset + static_cast<size_t>(i) * elementSize(p.type);
+      void* named;
+      std::memcpy(&named, at, sizeof named);
+      if (named != obj) continue;
+      const oxle_IfaceRef none{nullptr, nullptr};
+      if (p.writeHook) p.writeHook(other, i, &none);
+      std::memset(at, 0, elementSize(p.type));
+    }
+  }
+}
+
+}  // namespace
+
 void destroyObject(oxle_Object* obj) {
-  const ClassInfo* c = classOf(obj);
-  if (!c) return;
-  registry().objects.erase(obj);
+  auto& objects = registry().objects;
+  auto it = objects.find(obj);
+  if (it == objects.end()) {
+    oxle_logError(nullptr, "destroy of %p refused: not a live object", static_cast<void*>(obj));
+    return;
+  }
+  if (const void* busy = busyObject()) {
+    oxle_logError(obj, "destroy refused while %s runs", objectName(busy));
+    return;
+  }
+  const ClassInfo* c = it->second.cls;
+  objects.erase(it);
+  for (auto& [other, rec] : objects) dropReferences(const_cast<void*>(other), rec.cls, obj);
+  // Pages a processor cached may have come from the object, whatever led there.
+  for (auto& [other, rec] : objects)
+    if (const oxle_CpuIface* cpu = rec.cls->isCpu ? cpuIfaceOf(other) : nullptr; cpu && cpu->invalidateAtc)
+      cpu->invalidateAtc(const_cast<void*>(other), 0, 0, 0);
   if (c->dispose) c->dispose(obj);
 }
 
@@ -288,6 +332,53 @@ bool typeMatches(const PropertyInfo* p, const InterfaceInfo* i, std::string* err
                        " is " + i->typeName);
 }
 
+std::string label(const void* obj) {
+  const char* name = objectName(obj);
+  return name ? name : "an unnamed object";
+}
+
+// The type of the interface of peer whose table is table, or null.
+const std::string* typeOfTable(const void* peer, const void* table) {
+  const ClassInfo* cls = classOf(peer);
+  if (!cls) return nullptr;
+  for (const InterfaceInfo& i : cls->interfaces)
+    if (i.table == table) return &i.typeName;
+  return nullptr;
+}
+
+// Whether peer is obj or leads to it through references to interfaces of type typeName: a
+// call through a new reference from obj to peer would then come back to obj.
+bool leadsBack(const void* peer, const void* obj, const std::string& typeName) {
+  std::vector<const void*> todo{peer};
+  std::set<const void*> seen;
+  while (!todo.empty()) {
+    const void* at = todo.back();
+    todo.pop_back();
+    if (at == obj) return true;
+    const ClassInfo* cls = classOf(at);
+    if (!cls || !seen.insert(at).second) continue;
+    for (const PropertyInfo& p : cls->properties) {
+      if (p.type != oxPT_IfaceRef) continue;
+      for (int i = 0; i < p.count; ++i) {
+        oxle_IfaceRef ref;
+        std::memcpy(&ref, static_cast<const char*>(at) + p.offset + static_cast<size_t>(i) * sizeof ref, sizeof ref);
+        const std::string* type = ref.Obj ? typeOfTable(ref.Obj, ref.Iface) : nullptr;
+        if (type && *type == typeName) todo.push_back(ref.Obj);
+      }
+    }
+  }
+  return false;
+}
+
+bool endsElsewhere(const void* obj, const std::string& property, const void* peer, const std::string& typeName,
+                   std::string* err) {
+  if (!leadsBack(peer, obj, typeName)) return true;
+  return fail(err, "property " + property + " of " + label(obj) + " refused: " +
+                       (peer == obj ? "it would refer to its own object"
+                                    : label(peer) + " leads back to " + label(obj) + " through " + typeName +
+                                          " references"));
+}
+
 }  // namespace
 
 bool connect(void* obj, const std::string& property, int index, void* peer, const std::string& peerIface,
@@ -299,7 +390,7 @@ bool connect(void* obj, const std::string& property, int index, void* peer, cons
   oxle_IfaceRef ref{nullptr, nullptr};
   if (peer) {
     const InterfaceInfo* i = peerInterface(peer, peerIface, err);
-    if (!i || !typeMatches(p, i, err)) return false;
+    if (!i || !typeMatches(p, i, err) || !endsElsewhere(obj, property, peer, i->typeName, err)) return false;
     ref = {peer, i->table};
   }
   if (!hookAllows(obj, p, index, &ref, err)) return false;
@@ -321,7 +412,9 @@ bool connectPort(void* obj, const std::string& port, void* peer, const std::stri
   char* peerAt = element(peer, peerProperty, 0, &pp, err);
   if (!peerAt) return false;
   if (pp->type != oxPT_IfaceRef) return fail(err, "property " + peerProperty + " is not an interface reference");
-  if (!typeMatches(pp, mine, err)) return false;
+  if (!typeMatches(pp, mine, err) || !endsElsewhere(obj, port, peer, theirs->typeName, err) ||
+      !endsElsewhere(peer, peerProperty, obj, mine->typeName, err))
+    return false;
   const oxle_IfaceRef ref{peer, theirs->table}, back{obj, mine->table};
   if (!hookAllows(obj, p, 0, &ref, err) || !hookAllows(peer, pp, 0, &back, err)) return false;
   std::memcpy(at, &ref, sizeof ref);
@@ -334,6 +427,7 @@ bool setObjectProperty(void* obj, const std::string& property, int index, void* 
   char* at = element(obj, property, index, &p, err);
   if (!at) return false;
   if (p->type != oxPT_Object) return fail(err, "property " + property + " is not an object");
+  if (peer == obj) return fail(err, "property " + property + " of " + label(obj) + " refused: it would refer to its own object");
   if (!hookAllows(obj, p, index, &peer, err)) return false;
   std::memcpy(at, &peer, sizeof peer);
   return true;
@@ -379,6 +473,10 @@ void oxle_qualifyAsCpu(oxle_Class* cls) {
 
 void oxle_setVTable(oxle_Class* cls, const void* vtable) {
   if (cls) toInfo(cls)->vtable = vtable;
+}
+
+void oxle_setBusyQuery(oxle_Class* cls, oxle_BusyQuery query) {
+  if (cls) toInfo(cls)->busy = query;
 }
 
 void oxle_addInterface(oxle_Class* cls, const char* name, const char* typeName, const void* table, int flags,
@@ -461,19 +559,13 @@ void oxle_addPort(oxle_Class* cls, const char* propertyName, const char* ifaceNa
 
 // ---- Processor queries through the class's vtable record ----
 
-static const oxle_CpuIface* cpuIface(const void* obj) {
-  const ClassInfo* cls = classOf(obj);
-  auto* vt = cls ? static_cast<const oxle_CpuVTable*>(cls->vtable) : nullptr;
-  return vt ? vt->Cpu : nullptr;
-}
-
 uint64_t oxle_cpuGetPc(void* obj) {
-  const oxle_CpuIface* cpu = cpuIface(obj);
+  const oxle_CpuIface* cpu = cpuIfaceOf(obj);
   return cpu && cpu->getPc ? cpu->getPc(obj) : 0;
 }
 
 char* oxle_disassemble(void* obj, uint32_t word) {
-  const oxle_CpuIface* cpu = cpuIface(obj);
+  const oxle_CpuIface* cpu = cpuIfaceOf(obj);
   return cpu && cpu->disassemble ? cpu->disassemble(obj, word) : strdup("");
 }
 

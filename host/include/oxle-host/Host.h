@@ -72,6 +72,7 @@ struct ClassInfo {
   oxle_DisposeFunc dispose = nullptr;
   bool isCpu = false;
   const void* vtable = nullptr;
+  oxle_BusyQuery busy = nullptr;  // oxle_setBusyQuery
   std::deque<InterfaceInfo> interfaces;
   std::deque<PropertyInfo> properties;
   std::deque<BankInfo> banks;
@@ -92,6 +93,10 @@ const ClassInfo* classOf(const void* obj);
 // ---- Objects ----
 
 oxle_Object* createObject(const std::string& cls, const std::string& name);
+// Refused, with an error, while any object is busy (a processor inside its run) and for an
+// object that is not live (destroyed already). Otherwise every reference to the object that
+// other objects hold is cleared (their write hooks see the change) and every processor's
+// address-translation caches are emptied before the object is disposed.
 void destroyObject(oxle_Object* obj);
 const char* objectName(const void* obj);  // null for an unknown object
 oxle_Object* findObject(const std::string& name);
@@ -116,7 +121,8 @@ const T* getInterfaceAs(const void* obj, const std::string& name) {
 }
 
 // Sets element index of a reference property (type 15) to {peer, peer's interface}.
-// A null peer clears it.
+// A null peer clears it. Refused when peer is obj, or when peer leads back to obj through
+// references of the same interface type (a call through it would never end).
 bool connect(void* obj, const std::string& property, int index, void* peer,
              const std::string& peerIface, std::string* err = nullptr);
 // Sets obj's port to {peer, peerIface} and peer's peerProperty to {obj, the port's paired interface}.

@@ -77,6 +77,11 @@ void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char
    The change is made only when the hook answers nonzero; a hook that refuses logs why. */
 typedef int (*oxle_PropertyWriteHook)(void* obj, int index, const void* value);
 void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName, oxle_PropertyWriteHook hook);
+
+/* Answers nonzero while an object of the class is in use in a way that forbids destroying
+   any object (a processor inside its run); the framework then refuses the destruction. */
+typedef int (*oxle_BusyQuery)(const void* obj);
+void oxle_setBusyQuery(oxle_Class* cls, oxle_BusyQuery query);
 void oxle_addPort(oxle_Class* cls, const char* propertyName, const char* ifaceName, const char* doc);
 
 /* Logging. Each takes the source object (or null) and a printf format. */

@@ -146,6 +146,7 @@ int64_t getCycles(void* obj) { return asCpu(obj)->Cycles; }
 int64_t getSteps(void* obj) { return asCpu(obj)->Steps; }
 oxle_CpuState getState(void* obj) { return asCpu(obj)->State; }
 void* getMachine(void* obj) { return asCpu(obj)->Machine.Obj; }
+int inRun(const void* obj) { return emu__isRunning(static_cast<const cpu_t*>(obj)); }
 
 void forceEarlyExit(void* obj) {
   oxle_Cpu* cpu = asCpu(obj);

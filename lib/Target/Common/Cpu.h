@@ -56,6 +56,8 @@ int64_t getSteps(void* obj);
 oxle_CpuState getState(void* obj);
 void* getMachine(void* obj);
 void forceEarlyExit(void* obj);
+// The class's busy query: no object may be destroyed while the processor runs.
+int inRun(const void* obj);
 
 // The clock's view of an exit reason.
 oxle_ClockStopReason clockStopReason(oxle_CpuExitReason reason);

@@ -280,6 +280,7 @@ oxle_Class* registerClass(const char* name) {
   oxle_Class* cls = oxle_registerClass(name, create, dispose);
   oxle_qualifyAsCpu(cls);
   oxle_setVTable(cls, &VTable);
+  oxle_setBusyQuery(cls, oxle::cpu::inRun);
 
   oxle_addInterface(cls, "CpuIface", "CpuIface", &CpuIface, 0, "");
   oxle_addInterface(cls, "ArmIface", "ARMCpu", &ArmIface, 0, "");
