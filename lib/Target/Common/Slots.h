@@ -35,6 +35,13 @@ struct Slot<Name, Fn> {
   }
 };
 
+// A slot given a null buffer or record where it needs one logs it and does nothing.
+inline bool missing(const void* obj, const void* p, const char* slot) {
+  if (p) return false;
+  oxle_logError(obj, "%s called with a null pointer", slot);
+  return true;
+}
+
 }  // namespace oxle::cpu
 
 // The table entry of a slot function.

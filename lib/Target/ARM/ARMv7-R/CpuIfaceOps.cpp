@@ -377,12 +377,7 @@ void raiseInterrupt(void* obj, uint8_t line) {
   }
 }
 
-// A slot given a null buffer or record where it needs one logs it and does nothing.
-bool missing(const void* obj, const void* p, const char* slot) {
-  if (p) return false;
-  oxle_logError(obj, "%s called with a null pointer", slot);
-  return true;
-}
+using oxle::cpu::missing;
 
 // ---- MemoryIface: byte blocks straight to the "memory" reference.
 

@@ -7,6 +7,7 @@
 
 #include "Target/ARM/ARMv7-R/ARM.h"
 #include "Target/ARM/Intrinsics.h"
+#include "Target/Common/Slots.h"
 #include "oxle-c/Target/ARM.h"
 #include "oxle-c/Target/Cpu.h"
 
@@ -238,7 +239,8 @@ void coprocSendTwoWords(void* obj, uint32_t, uint32_t, uint32_t, uint32_t) {
 }
 
 const oxle_ARMCoProcessorIface CoprocIface = {
-    coprocAccepted, coprocGetOneWord, coprocGetTwoWords, coprocSendOneWord, coprocSendTwoWords,
+    OXLE_SLOT(coprocAccepted), OXLE_SLOT(coprocGetOneWord), OXLE_SLOT(coprocGetTwoWords),
+    OXLE_SLOT(coprocSendOneWord), OXLE_SLOT(coprocSendTwoWords),
 };
 
 // Memory filter.
@@ -261,12 +263,14 @@ void forward(arm_pmsa_cp15_t* obj, oxle_MemTransaction* t, MemOp op, const char*
 
 void fetchMem(void* o, oxle_MemTransaction* t) {
   arm_pmsa_cp15_t* obj = asPmsa(o);
+  if (oxle::cpu::missing(obj, t, "fetch")) return;
   if (!checkPermissions(obj, Fetch, t->Pa)) oxle_logTargetError(obj, "fetches not enabled for %.8x", low32(t->Pa));
   forward(obj, t, &oxle_MemAccessIface::fetch, "fetch", true);
 }
 
 void readMem(void* o, oxle_MemTransaction* t) {
   arm_pmsa_cp15_t* obj = asPmsa(o);
+  if (oxle::cpu::missing(obj, t, "read")) return;
   if (!checkPermissions(obj, Read, t->Pa))
     oxle_logTargetError(obj, "reads not enabled for %.8x @ %.8x", low32(t->Pa), low32(oxle_cpuGetPc(obj->cpu)));
   forward(obj, t, &oxle_MemAccessIface::read, "read", true);
@@ -274,6 +278,7 @@ void readMem(void* o, oxle_MemTransaction* t) {
 
 void writeMem(void* o, oxle_MemTransaction* t) {
   arm_pmsa_cp15_t* obj = asPmsa(o);
+  if (oxle::cpu::missing(obj, t, "write")) return;
   if (!checkPermissions(obj, Write, t->Pa))
     oxle_logTargetError(obj, "writes not enabled for %.8x @ %.8x", low32(t->Pa), low32(oxle_cpuGetPc(obj->cpu)));
   forward(obj, t, &oxle_MemAccessIface::write, "write", false);
@@ -281,15 +286,18 @@ void writeMem(void* o, oxle_MemTransaction* t) {
 
 void exchangeMem(void* o, oxle_MemTransaction* t) {
   arm_pmsa_cp15_t* obj = asPmsa(o);
+  if (oxle::cpu::missing(obj, t, "exchange")) return;
   if (!checkPermissions(obj, Write, t->Pa) && !checkPermissions(obj, Read, t->Pa))
     oxle_logTargetError(obj, "exchanges not enabled for %.8x", low32(t->Pa));
   forward(obj, t, &oxle_MemAccessIface::exchange, "exchange", true);
 }
 
-const oxle_MemAccessIface MemAccessIface = {fetchMem, readMem, writeMem, exchangeMem, nullptr};
+const oxle_MemAccessIface MemAccessIface = {OXLE_SLOT(fetchMem), OXLE_SLOT(readMem), OXLE_SLOT(writeMem),
+                                            OXLE_SLOT(exchangeMem), nullptr};
 
 int readBytes(void* o, void* dst, uint64_t addr, uint32_t size, int flags) {
   arm_pmsa_cp15_t* obj = asPmsa(o);
+  if (size && oxle::cpu::missing(obj, dst, "readBytes")) return -1;
   const oxle_MemoryIface* iface = obj->memory.Iface;
   if (!iface || !iface->readBytes) {
     oxle_logError(obj, "memory not connected: read of %u bytes at %.8x not served", size, low32(addr));
@@ -300,6 +308,7 @@ int readBytes(void* o, void* dst, uint64_t addr, uint32_t size, int flags) {
 
 int writeBytes(void* o, uint64_t addr, uint32_t size, const void* src, int flags) {
   arm_pmsa_cp15_t* obj = asPmsa(o);
+  if (size && oxle::cpu::missing(obj, src, "writeBytes")) return -1;
   const oxle_MemoryIface* iface = obj->memory.Iface;
   if (!iface || !iface->writeBytes) {
     oxle_logError(obj, "memory not connected: write of %u bytes at %.8x not served", size, low32(addr));
@@ -308,7 +317,7 @@ int writeBytes(void* o, uint64_t addr, uint32_t size, const void* src, int flags
   return iface->writeBytes(obj->memory.Obj, addr, size, src, flags);
 }
 
-const oxle_MemoryIface MemoryIface = {readBytes, writeBytes};
+const oxle_MemoryIface MemoryIface = {OXLE_SLOT(readBytes), OXLE_SLOT(writeBytes)};
 
 // Construction.
 
