@@ -59,16 +59,38 @@ enum : int {
   ReenterCountThumb = 11
 };
 
-// Register-map row of each CPSR.M value; -1 where the value names no mode.
-inline constexpr int8_t ModeRow[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                       0,  1,  2,  3,  -1, -1, 4,  5,  -1, -1, 6,  7,  -1, -1, -1, 8};
+// ---- Program-counter writes: where each rule goes. The Thumb rules advance the IT
+// state first; the cross-set branches leave CPSR.J and CPSR.T to their caller.
 
-// SPSR slot of each CPSR.M value; -1 where the mode has none.
-inline constexpr int8_t SpsrSlot[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                        -1, 0,  1,  2,  -1, -1, 3,  4,  -1, -1, 5,  6,  -1, -1, -1, -1};
+// The new PC, the instruction set it selects (NoIsa: CPSR unchanged) and the counting
+// re-entry that fetches it: 9 after a change of instruction set, else 10 or 11.
+inline constexpr uint32_t NoIsa = ~0u;
+struct PcWrite {
+  uint32_t pc;
+  uint32_t isa;
+  int reenter;
+};
 
-// The row of a mode value, or -1.
-constexpr int modeRow(uint32_t mode) { return mode < 32 ? ModeRow[mode] : -1; }
+// A32 branches (B, BL): stays in A32, bits 1:0 cleared.
+constexpr PcWrite armBranchWrite(uint32_t v) { return {v & ~3u, NoIsa, ReenterCountA32}; }
+// A32 interworking (BX, BLX register, data processing and loads): bit 0 selects Thumb.
+constexpr PcWrite armBxWrite(uint32_t v) {
+  return v & 1 ? PcWrite{v & ~1u, oxARM_Thumb, ReenterCountAnyIsa} : armBranchWrite(v);
+}
+// A32 to Thumb (BLX immediate): bit 0 cleared, fetched as Thumb.
+constexpr PcWrite armToThumbWrite(uint32_t v) { return {v & ~1u, NoIsa, ReenterCountThumb}; }
+// Thumb branches and data processing: stays in Thumb, bit 0 cleared.
+constexpr PcWrite thumbBranchWrite(uint32_t v) { return {v & ~1u, NoIsa, ReenterCountThumb}; }
+// Thumb interworking (BX, BLX register, loads): bits 1:0 both clear select A32.
+constexpr PcWrite thumbBxWrite(uint32_t v) {
+  return v & 3 ? thumbBranchWrite(v) : PcWrite{v, oxARM_A32, ReenterCountAnyIsa};
+}
+// Thumb to A32 (BLX immediate): bits 1:0 cleared, fetched as A32.
+constexpr PcWrite thumbToArmWrite(uint32_t v) { return {v & ~3u, NoIsa, ReenterCountA32}; }
+
+// The register-map row and the SPSR slot of a mode value, or -1 (armv7_Modes).
+constexpr int modeRow(uint32_t mode) { return mode < 32 ? armv7_ModeByBits.ByBits[mode].Row : -1; }
+constexpr int spsrSlot(uint32_t mode) { return mode < 32 ? armv7_ModeByBits.ByBits[mode].Spsr : -1; }
 
 // Condition results: bit NZCV of Pass[cond] tells whether cond holds for those flags.
 constexpr bool conditionHolds(unsigned cond, unsigned nzcv) {
@@ -109,10 +131,77 @@ inline constexpr ConditionTable Conditions = makeConditionTable();
 
 constexpr uint32_t ror32(uint32_t x, uint32_t n) { return std::rotr(x, static_cast<int>(n & 31)); }
 
+// ---- The shifter: the value, and apart from it the carry-out, which a caller that does
+// not use it leaves uncomputed. The carry is one 64-bit shift of the value joined with
+// the old carry c: left shifts put C above the value, right shifts put it below.
+
+enum class Shift : uint8_t { Lsl, Lsr, Asr, Ror };
+
+// A shifted operand with the shifter's carry-out.
+struct Shifted {
+  uint32_t value;
+  bool carry;
+};
+
+// Shift by the five-bit immediate n as encoded: LSR and ASR #0 mean 32, ROR #0 is RRX
+// with the old carry c.
+template <Shift T>
+[[gnu::always_inline]] constexpr Shifted shiftImm(uint32_t x, uint32_t n, bool c) {
+  n &= 31;
+  if constexpr (T == Shift::Lsl) {
+    return {x << n, static_cast<bool>((((uint64_t{c} << 32) | x) << n >> 32) & 1)};
+  } else if constexpr (T == Shift::Lsr) {
+    return {n == 0 ? 0 : x >> n,
+            static_cast<bool>((((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n == 0 ? 32 : n) >> 31) & 1)};
+  } else if constexpr (T == Shift::Asr) {
+    return {static_cast<uint32_t>(static_cast<int32_t>(x) >> (n == 0 ? 31 : n)),
+            static_cast<bool>((((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n == 0 ? 32 : n) >> 31) & 1)};
+  } else {
+    if (n == 0) return {(uint32_t{c} << 31) | (x >> 1), static_cast<bool>(x & 1)};
+    const uint32_t r = std::rotr(x, static_cast<int>(n));
+    return {r, static_cast<bool>(r >> 31)};
+  }
+}
+
+// The same by a shift type known at run time (bits 1:0: LSL, LSR, ASR, ROR).
+[[gnu::always_inline]] constexpr Shifted shiftImmByType(uint32_t type, uint32_t x, uint32_t n, bool c) {
+  switch (type & 3) {
+    case 0:
+      return shiftImm<Shift::Lsl>(x, n, c);
+    case 1:
+      return shiftImm<Shift::Lsr>(x, n, c);
+    case 2:
+      return shiftImm<Shift::Asr>(x, n, c);
+    default:
+      return shiftImm<Shift::Ror>(x, n, c);
+  }
+}
+
+// Shift by bits 7:0 of a register; an amount of 0 keeps the value and C.
+template <Shift T>
+[[gnu::always_inline]] constexpr Shifted shiftReg(uint32_t x, uint32_t amount, bool c) {
+  const uint32_t n = amount & 0xFF;
+  if constexpr (T == Shift::Lsl) {
+    const uint64_t t = ((uint64_t{c} << 32) | x) << (n < 33 ? n : 33);
+    return {static_cast<uint32_t>(t), static_cast<bool>((t >> 32) & 1)};
+  } else if constexpr (T == Shift::Lsr) {
+    const uint64_t t = ((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n < 33 ? n : 33);
+    return {static_cast<uint32_t>(t >> 32), static_cast<bool>((t >> 31) & 1)};
+  } else if constexpr (T == Shift::Asr) {
+    const int64_t t = static_cast<int64_t>((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n < 32 ? n : 32);
+    return {static_cast<uint32_t>(static_cast<uint64_t>(t) >> 32), static_cast<bool>((t >> 31) & 1)};
+  } else {
+    if (n == 0) return {x, c};
+    const uint32_t r = std::rotr(x, static_cast<int>(n & 31));
+    return {r, static_cast<bool>(r >> 31)};
+  }
+}
+
 // Packed shifter result.
 constexpr uint64_t packShift(uint32_t value, bool carry) {
   return static_cast<uint64_t>(value) | (static_cast<uint64_t>(carry) << 32);
 }
+constexpr uint64_t packShift(Shifted s) { return packShift(s.value, s.carry); }
 
 constexpr uint64_t signedSatQ(int64_t val, int bits) {
   const int64_t max = (int64_t{1} << (bits - 1)) - 1;
@@ -493,24 +582,34 @@ OXLE_RT_INLINE bool emu__thumb_getExpandedImm12_C(cpu_t* cpu, uint32_t imm12) {
 OXLE_RT_INLINE bool emu_arm_rotCarry(uint32_t x, unsigned shift) { return oxle::arm::rt::ror32(x, shift) >> 31; }
 
 // Immediate forms: the five-bit amount as encoded, 0 standing for the special cases.
-OXLE_RT_INLINE uint32_t emu__arm_lsl_imm(uint32_t x, uint32_t amount) { return x << (amount & 31); }
+OXLE_RT_INLINE uint32_t emu__arm_lsl_imm(uint32_t x, uint32_t amount) {
+  using namespace oxle::arm::rt;
+  return shiftImm<Shift::Lsl>(x, amount & 31, false).value;
+}
 OXLE_RT_INLINE uint32_t emu__arm_lsr_imm(uint32_t x, uint32_t amount) {
-  amount &= 31;
-  return amount == 0 ? 0 : x >> amount;
+  using namespace oxle::arm::rt;
+  return shiftImm<Shift::Lsr>(x, amount & 31, false).value;
 }
 OXLE_RT_INLINE uint32_t emu__arm_asr_imm(int32_t x, uint32_t amount) {
-  amount &= 31;
-  return static_cast<uint32_t>(x >> (amount == 0 ? 31 : amount));
+  using namespace oxle::arm::rt;
+  return shiftImm<Shift::Asr>(static_cast<uint32_t>(x), amount & 31, false).value;
 }
 OXLE_RT_INLINE uint32_t emu__arm_ror_imm(cpu_t* cpu, uint32_t x, uint32_t amount) {
-  amount &= 31;
-  return amount == 0 ? (uint32_t{emu__arm_getCond_C(cpu)} << 31) | (x >> 1) : oxle::arm::rt::ror32(x, amount);
+  using namespace oxle::arm::rt;
+  return shiftImm<Shift::Ror>(x, amount & 31, emu__arm_getCond_C(cpu)).value;
 }
-// Register forms: the amount modulo 32.
-OXLE_RT_INLINE uint32_t emu__arm_lsl_reg(uint32_t x, uint32_t amount) { return x << (amount & 31); }
-OXLE_RT_INLINE uint32_t emu__arm_lsr_reg(uint32_t x, uint32_t amount) { return x >> (amount & 31); }
+// Register forms: the amount modulo 32 (ROR by 0 is RRX, as the immediate form).
+OXLE_RT_INLINE uint32_t emu__arm_lsl_reg(uint32_t x, uint32_t amount) {
+  using namespace oxle::arm::rt;
+  return shiftReg<Shift::Lsl>(x, amount & 31, false).value;
+}
+OXLE_RT_INLINE uint32_t emu__arm_lsr_reg(uint32_t x, uint32_t amount) {
+  using namespace oxle::arm::rt;
+  return shiftReg<Shift::Lsr>(x, amount & 31, false).value;
+}
 OXLE_RT_INLINE uint32_t emu__arm_asr_reg(int32_t x, uint32_t amount) {
-  return static_cast<uint32_t>(x >> (amount & 31));
+  using namespace oxle::arm::rt;
+  return shiftReg<Shift::Asr>(static_cast<uint32_t>(x), amount & 31, false).value;
 }
 OXLE_RT_INLINE uint32_t emu__arm_ror_reg(cpu_t* cpu, uint32_t x, uint32_t amount) {
   return emu__arm_ror_imm(cpu, x, amount);
@@ -518,39 +617,15 @@ OXLE_RT_INLINE uint32_t emu__arm_ror_reg(cpu_t* cpu, uint32_t x, uint32_t amount
 
 // Immediate-shifted register operand (LSL #0 none, LSR/ASR #0 by 32, ROR #0 RRX).
 OXLE_RT_INLINE uint32_t emu__arm_computeShifted(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
-  switch (type & 3) {
-    case 0:
-      return emu__arm_lsl_imm(Rmval, imm5);
-    case 1:
-      return emu__arm_lsr_imm(Rmval, imm5);
-    case 2:
-      return emu__arm_asr_imm(static_cast<int32_t>(Rmval), imm5);
-    default:
-      return emu__arm_ror_imm(cpu, Rmval, imm5);
-  }
+  return oxle::arm::rt::shiftImmByType(type, Rmval, imm5 & 31, emu__arm_getCond_C(cpu)).value;
 }
 OXLE_RT_INLINE uint32_t emu__thumb_computeShifted(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
   return emu__arm_computeShifted(cpu, type, Rmval, imm5);
 }
 // As above with the carry-out in bit 32.
 OXLE_RT_INLINE uint64_t emu__thumb_computeShifted64(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
-  using oxle::arm::rt::packShift;
-  const uint32_t n = imm5 & 31;
-  const uint32_t x = Rmval;
-  switch (type & 3) {
-    case 0:
-      return n == 0 ? packShift(x, emu__arm_getCond_C(cpu)) : packShift(x << n, (x >> (32 - n)) & 1);
-    case 1:
-      return n == 0 ? packShift(0, x >> 31) : packShift(x >> n, (x >> (n - 1)) & 1);
-    case 2:
-      return n == 0 ? packShift(static_cast<uint32_t>(static_cast<int32_t>(x) >> 31), x >> 31)
-                    : packShift(static_cast<uint32_t>(static_cast<int32_t>(x) >> n), (x >> (n - 1)) & 1);
-    default: {
-      if (n == 0) return packShift((uint32_t{emu__arm_getCond_C(cpu)} << 31) | (x >> 1), x & 1);
-      const uint32_t v = oxle::arm::rt::ror32(x, n);
-      return packShift(v, v >> 31);
-    }
-  }
+  using namespace oxle::arm::rt;
+  return packShift(shiftImmByType(type, Rmval, imm5 & 31, emu__arm_getCond_C(cpu)));
 }
 
 // Packed saturation: the value in bits 31:0, bits 63:32 non-zero when saturated.

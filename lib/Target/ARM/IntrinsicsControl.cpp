@@ -11,6 +11,18 @@ namespace {
 
 OXLE_RT_NORETURN void reenter(cpu_t* cpu, int code) { emu__longjmp(&cpu->Super.jmpbuf, code); }
 
+// A program-counter write, then the loop's counting re-entry.
+OXLE_RT_NORETURN void leaveTo(cpu_t* cpu, PcWrite w) {
+  emu__setPc(cpu, w.pc);
+  if (w.isa != NoIsa) emu__setISA(cpu, w.isa);
+  reenter(cpu, w.reenter);
+}
+
+OXLE_RT_NORETURN void thumbLeaveTo(cpu_t* cpu, PcWrite w) {
+  emu__thumb_itAdvance(cpu);
+  leaveTo(cpu, w);
+}
+
 // The register-map entry of reg in the row of a mode value, or null (logged).
 uint32_t* regInMode(cpu_t* cpu, uint32_t reg, uint32_t mode) {
   const int row = modeRow(mode);
@@ -72,56 +84,21 @@ void emu__setISA(cpu_t* cpu, uint32_t isa) {
 
 void emu__switchISA(cpu_t* cpu) { reenter(cpu, ReenterCountAnyIsa); }
 
-void emu__arm_branchTo(cpu_t* cpu, uint32_t pc) {
-  emu__setPc(cpu, pc & ~3u);
-  reenter(cpu, ReenterCountA32);
-}
+void emu__arm_branchTo(cpu_t* cpu, uint32_t pc) { leaveTo(cpu, armBranchWrite(pc)); }
+void emu__arm_branchWritePC(cpu_t* cpu, uint32_t v) { leaveTo(cpu, armBranchWrite(v)); }
+void emu__arm_bxWritePC(cpu_t* cpu, uint32_t v) { leaveTo(cpu, armBxWrite(v)); }
+void emu__arm_aluWritePC(cpu_t* cpu, uint32_t v) { leaveTo(cpu, armBxWrite(v)); }
+void emu__arm_loadWritePC(cpu_t* cpu, uint32_t v) { leaveTo(cpu, armBxWrite(v)); }
+void emu__arm_branchToThumb(cpu_t* cpu, uint32_t pc) { leaveTo(cpu, armToThumbWrite(pc)); }
+void emu__arm_branchToThumbWritePC(cpu_t* cpu, uint32_t v) { leaveTo(cpu, armToThumbWrite(v)); }
 
-void emu__arm_branchWritePC(cpu_t* cpu, uint32_t v) { emu__arm_branchTo(cpu, v); }
-
-void emu__arm_bxWritePC(cpu_t* cpu, uint32_t v) {
-  if (!(v & 1)) emu__arm_branchTo(cpu, v);
-  emu__setPc(cpu, v & ~1u);
-  emu__setISA(cpu, oxARM_Thumb);
-  emu__switchISA(cpu);
-}
-
-void emu__arm_aluWritePC(cpu_t* cpu, uint32_t v) { emu__arm_bxWritePC(cpu, v); }
-void emu__arm_loadWritePC(cpu_t* cpu, uint32_t v) { emu__arm_bxWritePC(cpu, v); }
-
-void emu__arm_branchToThumb(cpu_t* cpu, uint32_t pc) {
-  emu__setPc(cpu, pc & ~1u);
-  reenter(cpu, ReenterCountThumb);
-}
-
-void emu__arm_branchToThumbWritePC(cpu_t* cpu, uint32_t v) { emu__arm_branchToThumb(cpu, v); }
-
-void emu__thumb_branchTo(cpu_t* cpu, uint32_t pc) {
-  emu__thumb_itAdvance(cpu);
-  emu__setPc(cpu, pc & ~1u);
-  reenter(cpu, ReenterCountThumb);
-}
-
-void emu__thumb_branchWritePC(cpu_t* cpu, uint32_t v) { emu__thumb_branchTo(cpu, v); }
-void emu__thumb_aluWritePC(cpu_t* cpu, uint32_t v) { emu__thumb_branchWritePC(cpu, v); }
-
-void emu__thumb_bxWritePC(cpu_t* cpu, uint32_t v) {
-  if (v & 3) emu__thumb_branchTo(cpu, v);
-  emu__thumb_itAdvance(cpu);
-  emu__setPc(cpu, v);
-  emu__setISA(cpu, oxARM_A32);
-  emu__switchISA(cpu);
-}
-
-void emu__thumb_loadWritePC(cpu_t* cpu, uint32_t v) { emu__thumb_bxWritePC(cpu, v); }
-
-void emu__thumb_branchToArm(cpu_t* cpu, uint32_t pc) {
-  emu__thumb_itAdvance(cpu);
-  emu__setPc(cpu, pc & ~3u);
-  reenter(cpu, ReenterCountA32);
-}
-
-void emu__thumb_branchToArmWritePC(cpu_t* cpu, uint32_t v) { emu__thumb_branchToArm(cpu, v); }
+void emu__thumb_branchTo(cpu_t* cpu, uint32_t pc) { thumbLeaveTo(cpu, thumbBranchWrite(pc)); }
+void emu__thumb_branchWritePC(cpu_t* cpu, uint32_t v) { thumbLeaveTo(cpu, thumbBranchWrite(v)); }
+void emu__thumb_aluWritePC(cpu_t* cpu, uint32_t v) { thumbLeaveTo(cpu, thumbBranchWrite(v)); }
+void emu__thumb_bxWritePC(cpu_t* cpu, uint32_t v) { thumbLeaveTo(cpu, thumbBxWrite(v)); }
+void emu__thumb_loadWritePC(cpu_t* cpu, uint32_t v) { thumbLeaveTo(cpu, thumbBxWrite(v)); }
+void emu__thumb_branchToArm(cpu_t* cpu, uint32_t pc) { thumbLeaveTo(cpu, thumbToArmWrite(pc)); }
+void emu__thumb_branchToArmWritePC(cpu_t* cpu, uint32_t v) { thumbLeaveTo(cpu, thumbToArmWrite(v)); }
 
 uint32_t emu__arm_getRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode) {
   if (reg == 15) return emu__arm_getPc(cpu);

@@ -12,8 +12,6 @@ using namespace oxle::arm;
 
 namespace {
 
-enum : uint8_t { SizeByte = 0, SizeHalf = 1, SizeWord = 2, SizeDouble = 3 };
-
 using MemOp = void (*oxle_MemAccessIface::*)(void*, oxle_MemTransaction*);
 
 [[noreturn, gnu::cold, gnu::noinline]] void notConnected(cpu_t* cpu, uint32_t addr) {
@@ -64,36 +62,35 @@ inline void countHit(cpu_t* cpu, const oxle_AtcEntry* e) {
 }
 
 // A data read or write: on a hit the host page, else one transaction.
-template <typename T, T (*Load)(const oxle_AtcEntry*, uint32_t)>
-inline T readThrough(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t size) {
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
+template <typename T>
+inline T readThrough(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
+  if (const oxle_AtcEntry* e = atcProbe(atc, oxATC_Read, addr)) {
     countHit(cpu, e);
-    return Load(e, addr);
+    return pageLoad<T>(e, addr);
   }
-  return static_cast<T>(emu__memory_read(cpu, atc, addr, size));
+  return static_cast<T>(emu__memory_read(cpu, atc, addr, SizeOf<T>));
 }
 
-template <typename T, void (*Store)(const oxle_AtcEntry*, uint32_t, T)>
-inline void writeThrough(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, T value, uint8_t size) {
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
+template <typename T>
+inline void writeThrough(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, T value) {
+  writeCheck<T>(cpu, cpu->GPRs[15], addr);
+  if (const oxle_AtcEntry* e = atcProbe(atc, oxATC_Write, addr)) {
     countHit(cpu, e);
-    Store(e, addr, value);
-    return;
+    return pageStore<T>(e, addr, value);
   }
-  emu__memory_write(cpu, atc, addr, value, size);
+  emu__memory_write(cpu, atc, addr, value, SizeOf<T>);
 }
 
 }  // namespace
 
 extern "C" {
 
-const uint32_t ModeATCMap[32] = {
-    // 0x00 - 0x0F: invalid
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    // 0x10 usr, 0x11 fiq, 0x12 irq, 0x13 svc, 0x14, 0x15, 0x16 mon, 0x17 abt
-    0, 1, 1, 1, 0, 0, 1, 1,
-    // 0x18, 0x19, 0x1A hyp, 0x1B und, 0x1C, 0x1D, 0x1E, 0x1F sys
-    0, 0, 2, 1, 0, 0, 0, 1};
+#define OXLE_ATC(m) armv7_ModeByBits.ByBits[m].Atc
+#define OXLE_ATC4(m) OXLE_ATC(m), OXLE_ATC(m + 1), OXLE_ATC(m + 2), OXLE_ATC(m + 3)
+const uint32_t ModeATCMap[32] = {OXLE_ATC4(0),  OXLE_ATC4(4),  OXLE_ATC4(8),  OXLE_ATC4(12),
+                                 OXLE_ATC4(16), OXLE_ATC4(20), OXLE_ATC4(24), OXLE_ATC4(28)};
+#undef OXLE_ATC4
+#undef OXLE_ATC
 
 oxle_Atc* emu__getCurrentAtc(cpu_t* cpu) { return currentAtc(cpu); }
 
@@ -136,18 +133,18 @@ uint32_t emu__memory_fetch(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
 
 uint32_t emu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
   addr &= ~3u;
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) {
+  if (const oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) {
     countHit(cpu, e);
-    return pageLoad32(e, addr);
+    return pageLoad<uint32_t>(e, addr);
   }
   return xemu__memory_fetch_i32(cpu, atc, addr);
 }
 
 uint16_t emu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
   addr &= ~1u;
-  if (oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) {
+  if (const oxle_AtcEntry* e = atcProbe(atc, oxATC_Fetch, addr)) {
     countHit(cpu, e);
-    return pageLoad16(e, addr);
+    return pageLoad<uint16_t>(e, addr);
   }
   return xemu__memory_fetch_i16(cpu, atc, addr);
 }
@@ -181,46 +178,43 @@ uint64_t emu__memory_exchange(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t
 // ---- Sized reads and writes.
 
 uint8_t emu__memory_read_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
-  return readThrough<uint8_t, pageLoad8>(cpu, atc, addr, SizeByte);
+  return readThrough<uint8_t>(cpu, atc, addr);
 }
 
 uint16_t emu__memory_read_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
   if (addr & 1) oxle_logFatal(cpu, "missaligned half word read");
-  return readThrough<uint16_t, pageLoad16>(cpu, atc, addr, SizeHalf);
+  return readThrough<uint16_t>(cpu, atc, addr);
 }
 
 uint32_t emu__memory_read_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
   if (addr & 3) oxle_logFatal(cpu, "missaligned word read");
-  return readThrough<uint32_t, pageLoad32>(cpu, atc, addr, SizeWord);
+  return readThrough<uint32_t>(cpu, atc, addr);
 }
 
 uint64_t emu__memory_read_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr) {
   if (addr & 7) oxle_logFatal(cpu, "missaligned double-word read");
   // A miss's reply carries the double word in the host page layout.
-  return readThrough<uint64_t, pageLoad64>(cpu, atc, addr, SizeDouble);
+  return readThrough<uint64_t>(cpu, atc, addr);
 }
 
 void emu__memory_write_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t value) {
-  checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
-  writeThrough<uint8_t, pageStore8>(cpu, atc, addr, value, SizeByte);
+  writeThrough<uint8_t>(cpu, atc, addr, value);
 }
 
 void emu__memory_write_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint16_t value) {
   // An odd address would straddle two target halfwords.
   if (addr & 1) oxle_logFatal(cpu, "missaligned half word write");
-  checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
-  writeThrough<uint16_t, pageStore16>(cpu, atc, addr, value, SizeHalf);
+  writeThrough<uint16_t>(cpu, atc, addr, value);
 }
 
 void emu__memory_write_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value) {
   if (addr & 3) oxle_logFatal(cpu, "missaligned word write");
-  writeThrough<uint32_t, pageStore32>(cpu, atc, addr, value, SizeWord);
+  writeThrough<uint32_t>(cpu, atc, addr, value);
 }
 
 void emu__memory_write_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value) {
   if (addr & 7) oxle_logFatal(cpu, "missaligned double-word write");
-  checkHyperRegionWrite(cpu, cpu->GPRs[15], addr);
-  writeThrough<uint64_t, pageStore64>(cpu, atc, addr, value, SizeDouble);
+  writeThrough<uint64_t>(cpu, atc, addr, value);
 }
 
 // ---- Byte-wise splitters, big-endian whatever CPSR.E says.

@@ -15,7 +15,7 @@
 
 extern "C" {
 
-// Cache number (user 0, privileged 1, hypervisor 2) for each CPSR.M value.
+// Cache number (user 0, privileged 1, hypervisor 2) for each CPSR.M value (armv7_Modes).
 extern const uint32_t ModeATCMap[32];
 
 oxle_Atc* emu__getCurrentAtc(cpu_t* cpu);
@@ -71,48 +71,37 @@ inline constexpr uint32_t HyperRegion = 0x80100000u;
 
 inline uint32_t hashAddress(uint64_t addr) { return static_cast<uint32_t>(addr >> 12) & 15u; }
 
-inline oxle_Atc* currentAtc(cpu_t* cpu) { return &cpu->Atc[ModeATCMap[cpu->Cpsr & 0x1F]]; }
+inline oxle_Atc* currentAtc(cpu_t* cpu) { return &cpu->Atc[armv7_ModeByBits.ByBits[cpu->Cpsr & 0x1F].Atc]; }
+
+// Access sizes of the memory transactions.
+enum : uint8_t { SizeByte = 0, SizeHalf = 1, SizeWord = 2, SizeDouble = 3 };
 
 // The entry of that kind that holds addr's page, or null on a miss.
-inline oxle_AtcEntry* atcProbe(oxle_Atc* atc, uint32_t kind, uint32_t addr) {
+[[gnu::always_inline]] inline oxle_AtcEntry* atcProbe(oxle_Atc* atc, uint32_t kind, uint32_t addr) {
   oxle_AtcEntry* e = &(*atc)[kind][hashAddress(addr)];
-  return e->Tag == (addr & PageMask) ? e : nullptr;
+  return __builtin_expect(e->Tag == (addr & PageMask), 1) ? e : nullptr;
 }
 
 inline uint8_t* pageAt(const oxle_AtcEntry* e, uint32_t hostOffset) {
   return static_cast<uint8_t*>(e->Page) + hostOffset;
 }
 
-inline uint8_t pageLoad8(const oxle_AtcEntry* e, uint32_t addr) {
-  return *pageAt(e, (addr & 0xFFF) ^ 3);
-}
-inline uint16_t pageLoad16(const oxle_AtcEntry* e, uint32_t addr) {
-  uint16_t v;
-  std::memcpy(&v, pageAt(e, (addr & 0xFFF) ^ 2), sizeof v);
+// A value of T's width at addr in the host page layout: bytes at o ^ 3, halfwords at
+// o ^ 2, words and double words at o.
+template <typename T>
+inline T pageLoad(const oxle_AtcEntry* e, uint32_t addr) {
+  T v;
+  std::memcpy(&v, pageAt(e, (addr & 0xFFF) ^ (sizeof(T) < 4 ? 4 - sizeof(T) : 0)), sizeof v);
   return v;
 }
-inline uint32_t pageLoad32(const oxle_AtcEntry* e, uint32_t addr) {
-  uint32_t v;
-  std::memcpy(&v, pageAt(e, addr & 0xFFF), sizeof v);
-  return v;
+template <typename T>
+inline void pageStore(const oxle_AtcEntry* e, uint32_t addr, T v) {
+  std::memcpy(pageAt(e, (addr & 0xFFF) ^ (sizeof(T) < 4 ? 4 - sizeof(T) : 0)), &v, sizeof v);
 }
-inline uint64_t pageLoad64(const oxle_AtcEntry* e, uint32_t addr) {
-  uint64_t v;
-  std::memcpy(&v, pageAt(e, addr & 0xFFF), sizeof v);
-  return v;
-}
-inline void pageStore8(const oxle_AtcEntry* e, uint32_t addr, uint8_t v) {
-  *pageAt(e, (addr & 0xFFF) ^ 3) = v;
-}
-inline void pageStore16(const oxle_AtcEntry* e, uint32_t addr, uint16_t v) {
-  std::memcpy(pageAt(e, (addr & 0xFFF) ^ 2), &v, sizeof v);
-}
-inline void pageStore32(const oxle_AtcEntry* e, uint32_t addr, uint32_t v) {
-  std::memcpy(pageAt(e, addr & 0xFFF), &v, sizeof v);
-}
-inline void pageStore64(const oxle_AtcEntry* e, uint32_t addr, uint64_t v) {
-  std::memcpy(pageAt(e, addr & 0xFFF), &v, sizeof v);
-}
+inline uint8_t pageLoad8(const oxle_AtcEntry* e, uint32_t addr) { return pageLoad<uint8_t>(e, addr); }
+inline uint16_t pageLoad16(const oxle_AtcEntry* e, uint32_t addr) { return pageLoad<uint16_t>(e, addr); }
+inline uint32_t pageLoad32(const oxle_AtcEntry* e, uint32_t addr) { return pageLoad<uint32_t>(e, addr); }
+inline uint64_t pageLoad64(const oxle_AtcEntry* e, uint32_t addr) { return pageLoad<uint64_t>(e, addr); }
 
 // A byte, halfword or double-word store from the megabyte at 0x80100000 to
 // an address below it gets the hyper region warning.
@@ -122,9 +111,24 @@ inline bool inHyperRegionWrite(uint32_t pc, uint32_t addr) {
 
 // The test of the narrow and double-word stores; pc is the storing
 // instruction's address.
-inline void checkHyperRegionWrite(cpu_t* cpu, uint32_t pc, uint32_t addr) {
-  if (inHyperRegionWrite(pc, addr))
+[[gnu::always_inline]] inline void checkHyperRegionWrite(cpu_t* cpu, uint32_t pc, uint32_t addr) {
+  if (__builtin_expect(inHyperRegionWrite(pc, addr), 0))
     oxle_logWarning(cpu, "write to 0x%.8x hyper region @ 0x%.8x", addr, pc);
+}
+
+// ---- The pieces of the sized accesses, for the runtime operations and the loop alike: a
+// probe (atcProbe), on a hit the host page (pageLoad, pageStore) and the entry's cycles, on
+// a miss one transaction of SizeOf<T>. A write of a width other than a word gets the hyper
+// region test first. The loop adds the cycles plainly (its count stays below the time
+// ceiling between checks), the runtime operations saturating.
+
+// The transaction size of a width: 0 byte, 1 halfword, 2 word, 3 double word.
+template <typename T>
+inline constexpr uint8_t SizeOf = sizeof(T) == 1 ? SizeByte : sizeof(T) == 2 ? SizeHalf : sizeof(T) == 4 ? SizeWord : SizeDouble;
+
+template <typename T>
+[[gnu::always_inline]] inline void writeCheck(cpu_t* cpu, uint32_t pc, uint32_t addr) {
+  if constexpr (sizeof(T) != 4) checkHyperRegionWrite(cpu, pc, addr);
 }
 
 }  // namespace oxle::arm

@@ -14,7 +14,7 @@ void switchRegisterMap(cpu_t* cpu, uint32_t mode) {
 
 // The SPSR word of a mode value, or null when the mode has none (logged).
 uint32_t* spsrOf(cpu_t* cpu, uint32_t mode) {
-  const int slot = mode < 32 ? SpsrSlot[mode] : -1;
+  const int slot = spsrSlot(mode);
   if (slot < 0) {
     oxle_logError(cpu, "no spsr in mode 0x%x", mode);
     return nullptr;

@@ -78,8 +78,31 @@ static_assert(offsetof(oxle_Cpu, Super) == 0, "the object header comes first");
 static_assert(sizeof(oxle_Atc) == 3 * 16 * sizeof(oxle_AtcEntry), "three kinds of sixteen entries");
 static_assert(sizeof(oxle_IfaceRef) == sizeof(oxle_MemAccessIfaceRef), "references share one layout");
 
-// CPSR.M values, indexed by oxle_ARMMode.
-inline constexpr uint32_t armv7_ModeBits[oxARM_ModeCount] = {0x10, 0x11, 0x12, 0x13, 0x16,
-                                                              0x17, 0x1A, 0x1B, 0x1F};
+// The processor modes, one line each: CPSR.M value, register-map row, SPSR slot (-1:
+// none) and cache. Every mode-indexed table derives from this one.
+struct armv7_Mode {
+  uint8_t Bits;
+  int8_t Row;
+  int8_t Spsr;
+  uint8_t Atc;
+};
+constexpr armv7_Mode armv7_Modes[oxARM_ModeCount] = {
+    {0x10, oxARM_Usr, -1, armv7_AtcUser},           {0x11, oxARM_Fiq, armv7_SpsrFiq, armv7_AtcPriv},
+    {0x12, oxARM_Irq, armv7_SpsrIrq, armv7_AtcPriv}, {0x13, oxARM_Svc, armv7_SpsrSvc, armv7_AtcPriv},
+    {0x16, oxARM_Mon, armv7_SpsrMon, armv7_AtcPriv}, {0x17, oxARM_Abt, armv7_SpsrAbt, armv7_AtcPriv},
+    {0x1A, oxARM_Hyp, armv7_SpsrHyp, armv7_AtcHyp},  {0x1B, oxARM_Und, armv7_SpsrUnd, armv7_AtcPriv},
+    {0x1F, oxARM_Sys, -1, armv7_AtcPriv}};
+
+// The same by CPSR.M; a value that names no mode has row and slot -1 and the user cache.
+struct armv7_ModeTable {
+  armv7_Mode ByBits[32];
+};
+constexpr armv7_ModeTable armv7_makeModeTable() {
+  armv7_ModeTable t{};
+  for (uint32_t m = 0; m < 32; ++m) t.ByBits[m] = {static_cast<uint8_t>(m), -1, -1, armv7_AtcUser};
+  for (const armv7_Mode& m : armv7_Modes) t.ByBits[m.Bits] = m;
+  return t;
+}
+constexpr armv7_ModeTable armv7_ModeByBits = armv7_makeModeTable();
 
 #endif

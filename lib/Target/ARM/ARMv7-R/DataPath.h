@@ -15,7 +15,7 @@
 
 namespace oxle::arm::loop {
 
-enum : uint8_t { SizeByte = 0, SizeHalf = 1, SizeWord = 2, SizeDouble = 3 };
+using arm::SizeByte, arm::SizeHalf, arm::SizeWord, arm::SizeDouble;
 
 // ---- Miss paths: the transaction sees the written-back state.
 
@@ -32,95 +32,36 @@ enum : uint8_t { SizeByte = 0, SizeHalf = 1, SizeWord = 2, SizeDouble = 3 };
   reload(L);
 }
 
-// ---- Plain accesses of one width: probe, hit or miss.
+// ---- Plain accesses of one width (addr a multiple of the width): the hit paths of
+// IntrinsicsMemory.h on the loop's counters.
 
-[[gnu::always_inline]] inline oxle_AtcEntry* probe(const Loop& L, uint32_t kind, uint32_t addr) {
-  oxle_AtcEntry* e = &(*L.atc)[kind][hashAddress(addr)];
-  return __builtin_expect(e->Tag == (addr & PageMask), 1) ? e : nullptr;
-}
-
-[[gnu::always_inline]] inline uint8_t read8(Loop& L, uint32_t addr) {
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Read, addr)) {
+template <typename T>
+[[gnu::always_inline]] inline T read(Loop& L, uint32_t addr) {
+  if (const oxle_AtcEntry* e = atcProbe(L.atc, oxATC_Read, addr)) {
     L.cycles += static_cast<int64_t>(e->Cycles);
-    return pageLoad8(e, addr);
+    return pageLoad<T>(e, addr);
   }
-  return static_cast<uint8_t>(readMiss(L, addr, SizeByte));
+  return static_cast<T>(readMiss(L, addr, SizeOf<T>));
 }
 
-// addr even.
-[[gnu::always_inline]] inline uint16_t read16(Loop& L, uint32_t addr) {
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Read, addr)) {
+template <typename T>
+[[gnu::always_inline]] inline void write(Loop& L, uint32_t addr, T v) {
+  writeCheck<T>(L.cpu, L.pc, addr);
+  if (const oxle_AtcEntry* e = atcProbe(L.atc, oxATC_Write, addr)) {
     L.cycles += static_cast<int64_t>(e->Cycles);
-    return pageLoad16(e, addr);
+    return pageStore<T>(e, addr, v);
   }
-  return static_cast<uint16_t>(readMiss(L, addr, SizeHalf));
+  writeMiss(L, addr, v, SizeOf<T>);
 }
 
-// addr a multiple of 4.
-[[gnu::always_inline]] inline uint32_t read32(Loop& L, uint32_t addr) {
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Read, addr)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
-    return pageLoad32(e, addr);
-  }
-  return static_cast<uint32_t>(readMiss(L, addr, SizeWord));
-}
-
-// addr a multiple of 8.
-[[gnu::always_inline]] inline uint64_t read64(Loop& L, uint32_t addr) {
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Read, addr)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
-    return pageLoad64(e, addr);
-  }
-  return readMiss(L, addr, SizeDouble);
-}
-
-// The warning of the byte, halfword and double-word writes, before their probe.
-[[gnu::always_inline]] inline void hyperRegionCheck(const Loop& L, uint32_t addr) {
-  if (__builtin_expect(inHyperRegionWrite(L.pc, addr), 0))
-    oxle_logWarning(L.cpu, "write to 0x%.8x hyper region @ 0x%.8x", addr, L.pc);
-}
-
-[[gnu::always_inline]] inline void write8(Loop& L, uint32_t addr, uint8_t v) {
-  hyperRegionCheck(L, addr);
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Write, addr)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
-    pageStore8(e, addr, v);
-    return;
-  }
-  writeMiss(L, addr, v, SizeByte);
-}
-
-// addr even.
-[[gnu::always_inline]] inline void write16(Loop& L, uint32_t addr, uint16_t v) {
-  hyperRegionCheck(L, addr);
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Write, addr)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
-    pageStore16(e, addr, v);
-    return;
-  }
-  writeMiss(L, addr, v, SizeHalf);
-}
-
-// addr a multiple of 4; word writes carry no hyper region test.
-[[gnu::always_inline]] inline void write32(Loop& L, uint32_t addr, uint32_t v) {
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Write, addr)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
-    pageStore32(e, addr, v);
-    return;
-  }
-  writeMiss(L, addr, v, SizeWord);
-}
-
-// addr a multiple of 8.
-[[gnu::always_inline]] inline void write64(Loop& L, uint32_t addr, uint64_t v) {
-  hyperRegionCheck(L, addr);
-  if (const oxle_AtcEntry* e = probe(L, oxATC_Write, addr)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
-    pageStore64(e, addr, v);
-    return;
-  }
-  writeMiss(L, addr, v, SizeDouble);
-}
+[[gnu::always_inline]] inline uint8_t read8(Loop& L, uint32_t addr) { return read<uint8_t>(L, addr); }
+[[gnu::always_inline]] inline uint16_t read16(Loop& L, uint32_t addr) { return read<uint16_t>(L, addr); }
+[[gnu::always_inline]] inline uint32_t read32(Loop& L, uint32_t addr) { return read<uint32_t>(L, addr); }
+[[gnu::always_inline]] inline uint64_t read64(Loop& L, uint32_t addr) { return read<uint64_t>(L, addr); }
+[[gnu::always_inline]] inline void write8(Loop& L, uint32_t addr, uint8_t v) { write<uint8_t>(L, addr, v); }
+[[gnu::always_inline]] inline void write16(Loop& L, uint32_t addr, uint16_t v) { write<uint16_t>(L, addr, v); }
+[[gnu::always_inline]] inline void write32(Loop& L, uint32_t addr, uint32_t v) { write<uint32_t>(L, addr, v); }
+[[gnu::always_inline]] inline void write64(Loop& L, uint32_t addr, uint64_t v) { write<uint64_t>(L, addr, v); }
 
 // ---- E reversal (A32 only): with CPSR.E clear, words and halfwords are byte-reversed.
 

@@ -7,6 +7,12 @@
 #include "ARMv7-R/isa/Handlers.h"
 #include "Target/ARM/arm.h"
 
+namespace oxle::arm {
+// The length rule: bits 15:11 of the first halfword at 11101, 11110 or 11111 start a
+// 32-bit instruction, which are the halfwords from 0xE800 up; bits 31:16 are ignored.
+constexpr bool isThumb32(uint32_t insn) { return (insn & 0xFFFFu) >= 0xE800u; }
+}  // namespace oxle::arm
+
 extern "C" {
 // 2 when bits 15:11 (the first halfword) start a 32-bit instruction, else 1.
 uint32_t emu__decodeInstrLength_thumbIsa(uint32_t insn);

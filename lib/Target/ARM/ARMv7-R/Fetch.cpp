@@ -11,6 +11,6 @@ extern "C" uint32_t emu__fetchInst_thumbIsa(cpu_t* cpu) {
   const uint32_t pc = emu__getPc(cpu);
   oxle_Atc* atc = emu__getCurrentAtc(cpu);
   const uint32_t first = emu__memory_fetch_16(cpu, atc, pc) & 0xFFFFu;
-  if (emu__decodeInstrLength_thumbIsa(first) == 1) return first;
+  if (!oxle::arm::isThumb32(first)) return first;
   return (emu__memory_fetch_16(cpu, atc, pc + 2) & 0xFFFFu) << 16 | first;
 }

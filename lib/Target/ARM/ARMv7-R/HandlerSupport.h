@@ -155,62 +155,67 @@ inline constexpr uint32_t CpsrItBits = rt::CpsrItLow | rt::CpsrItHigh;
   return code;
 }
 
-// A32 data processing, loads, MRS, BX and BLX (register): bit 0 selects Thumb.
-[[gnu::always_inline]] inline Exit armPcWrite(Loop& L, uint32_t v) {
-  if (v & 1) {
-    emu__setISA(L.cpu, oxARM_Thumb);
-    return leaveWithPc(L, v & ~1u, Exit::CountAny);
+// A write by one of the rules of rt::PcWrite: those that select an instruction set
+// re-enter with code 9, the others with 10 (A32) or 11 (Thumb).
+[[gnu::always_inline]] inline Exit leaveTo(Loop& L, rt::PcWrite w) {
+  if (w.isa != rt::NoIsa) {
+    emu__setISA(L.cpu, w.isa);
+    return leaveWithPc(L, w.pc, Exit::CountAny);
   }
-  return leaveWithPc(L, v & ~3u, Exit::CountA32);
+  return leaveWithPc(L, w.pc, w.reenter == rt::ReenterCountA32 ? Exit::CountA32 : Exit::CountThumb);
 }
+
+// A32 data processing, loads, MRS, BX and BLX (register): bit 0 selects Thumb.
+[[gnu::always_inline]] inline Exit armPcWrite(Loop& L, uint32_t v) { return leaveTo(L, rt::armBxWrite(v)); }
 
 // Thumb data processing to r15 and the branches that stay in Thumb.
 [[gnu::always_inline]] inline Exit thumbPcWrite(Loop& L, uint32_t v) {
   itAdvance(L);
-  return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+  return leaveTo(L, rt::thumbBranchWrite(v));
 }
 
 // Thumb loads of r15, BX and BLX (register): bits 1:0 both clear select A32.
 [[gnu::always_inline]] inline Exit thumbInterworkingPcWrite(Loop& L, uint32_t v) {
   itAdvance(L);
-  if ((v & 3) == 0) {
-    emu__setISA(L.cpu, oxARM_A32);
-    return leaveWithPc(L, v, Exit::CountAny);
-  }
-  return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+  return leaveTo(L, rt::thumbBxWrite(v));
 }
 
 // B and BL.
-[[gnu::always_inline]] inline Exit armBranch(Loop& L, uint32_t v) { return leaveWithPc(L, v & ~3u, Exit::CountA32); }
+[[gnu::always_inline]] inline Exit armBranch(Loop& L, uint32_t v) { return leaveTo(L, rt::armBranchWrite(v)); }
 
-// BLX (immediate) from A32.
+// BLX (immediate) from A32: selects Thumb, which the cross-set rule leaves to its caller.
 [[gnu::always_inline]] inline Exit armBranchToThumb(Loop& L, uint32_t v) {
   emu__setISA(L.cpu, oxARM_Thumb);
-  return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+  return leaveTo(L, rt::armToThumbWrite(v));
 }
 
 // BLX (immediate) from Thumb; v is word aligned.
 [[gnu::always_inline]] inline Exit thumbBranchToArm(Loop& L, uint32_t v) {
   emu__setISA(L.cpu, oxARM_A32);
   itAdvance(L);
-  return leaveWithPc(L, v, Exit::CountA32);
+  return leaveTo(L, rt::thumbToArmWrite(v));
 }
 
 // ---- Exception returns.
 
+// After CPSR was restored: a branch to v in the instruction set it selects.
+[[gnu::always_inline]] inline Exit returnBranch(Loop& L, uint32_t v, const char* unsupported) {
+  switch (emu__getISA(L.cpu)) {
+    case oxARM_A32:
+      return leaveTo(L, rt::armBranchWrite(v));
+    case oxARM_Thumb:
+      return leaveTo(L, rt::thumbBranchWrite(v));
+    default:
+      oxle_logFatal(L.cpu, "%s", unsupported);
+  }
+}
+
 // The A32 S forms that write the PC (names ending in spc_a1, spc_a2).
 [[gnu::always_inline]] inline Exit exceptionReturnS(Loop& L, uint32_t v) {
   cpu_t* cpu = L.cpu;
-  if (emu__arm_currentModeIsUserOrSystem(cpu)) return leaveWithPc(L, v & ~3u, Exit::CountA32);
+  if (emu__arm_currentModeIsUserOrSystem(cpu)) return leaveTo(L, rt::armBranchWrite(v));
   emu__arm_setCpsr(cpu, emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu)));
-  switch (emu__getISA(cpu)) {
-    case oxARM_A32:
-      return leaveWithPc(L, v & ~3u, Exit::CountA32);
-    case oxARM_Thumb:
-      return leaveWithPc(L, v & ~1u, Exit::CountThumb);
-    default:
-      oxle_logFatal(cpu, "only arm and thumb supported");
-  }
+  return returnBranch(L, v, "only arm and thumb supported");
 }
 
 // The A32 load-multiple forms with the exception-return bit and r15 in the list,
@@ -218,8 +223,8 @@ inline constexpr uint32_t CpsrItBits = rt::CpsrItLow | rt::CpsrItHigh;
 [[gnu::always_inline]] inline Exit exceptionReturnLdm(Loop& L, uint32_t v) {
   cpu_t* cpu = L.cpu;
   emu__arm_setCpsr(cpu, emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu)));
-  if (emu__getISA(cpu) == oxARM_A32) return leaveWithPc(L, v & ~3u, Exit::CountA32);
-  return leaveWithPc(L, v & ~1u, Exit::CountThumb);
+  if (emu__getISA(cpu) == oxARM_A32) return leaveTo(L, rt::armBranchWrite(v));
+  return leaveTo(L, rt::thumbBranchWrite(v));
 }
 
 // ---- Handler bodies.

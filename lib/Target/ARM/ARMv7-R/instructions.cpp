@@ -10,6 +10,7 @@
 #define OXLE_LOOP_BIND_DECODERS
 #include "ARMv7-R/isa/LoopConfig.h"
 #include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
+#include "Target/ARM/ARMv7-R/DecodeThumb.h"
 #include "Target/ARM/ARMv7-R/handlers/Families.h"
 #include "Target/ARM/Intrinsics.h"
 #include "Target/Common/Cpu.h"
@@ -41,14 +42,14 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 }
 
 // A halfword from the fetch entry e (a probe hit for addr), or from memory when e is null.
-[[gnu::always_inline]] inline uint32_t fetchHalf(Loop& L, const oxle_AtcEntry* e, uint32_t addr) {
+[[gnu::always_inline]] inline uint16_t fetchHalf(Loop& L, const oxle_AtcEntry* e, uint32_t addr) {
   if (__builtin_expect(e != nullptr, 1)) {
     L.cycles += static_cast<int64_t>(e->Cycles);
     return oxle::arm::pageLoad16(e, addr);
   }
   // A prefetch abort must see this instruction's address and the steps so far.
   writeBack(L);
-  const uint32_t half = emu__memory_fetch_16(L.cpu, L.atc, addr);
+  const auto half = static_cast<uint16_t>(emu__memory_fetch_16(L.cpu, L.atc, addr));
   L.cycles = static_cast<int64_t>(emu__getCycles(L.cpu));
   return half;
 }
@@ -65,10 +66,6 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
   }
   return e;
 }
-
-// The length rule: first halfwords 0b11101, 0b11110 and 0b11111 in bits 15:11 start a
-// 32-bit instruction, which are the halfwords from 0xE800 up.
-constexpr bool isThumb32(uint32_t first) { return first >= 0xE800; }
 
 [[gnu::always_inline]] inline void acknowledge(Loop& L, uint8_t line) {
   cpu_t* cpu = L.cpu;
@@ -297,11 +294,11 @@ fetch_thumb_aligned: {
   const oxle_AtcEntry* e = fetchProbe(L, L.pc);
   const uint32_t first = fetchHalf(L, e, L.pc);
   emu_HandlerId id;
-  if (isThumb32(first)) {
+  if (oxle::arm::isThumb32(first)) {
     // A second halfword on the same page hits the entry of the first: no second probe.
     const uint32_t next = L.pc + 2;
     if (!e || !(next & 0xFFF)) e = fetchProbe(L, next);
-    instr = first | fetchHalf(L, e, next) << 16;
+    instr = first | uint32_t{fetchHalf(L, e, next)} << 16;
     id = OXLE_LOOP_DECODE_T32(instr);
   } else {
     instr = first;

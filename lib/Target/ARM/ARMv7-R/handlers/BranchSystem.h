@@ -109,14 +109,7 @@ template <bool Thumb>
   }
   const uint32_t target = emu__arm_currentModeIsHyp(cpu) ? emu__arm_getELR_hyp(cpu) : *cpu->CurrentRegisterMap[14];
   emu__arm_setCpsr(cpu, emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu)));
-  switch (emu__getISA(cpu)) {
-    case oxARM_A32:
-      return leaveWithPc(L, target & ~3u, Exit::CountA32);
-    case oxARM_Thumb:
-      return leaveWithPc(L, target & ~1u, Exit::CountThumb);
-    default:
-      oxle_logFatal(cpu, "only arm and thumb modes are supported");
-  }
+  return returnBranch(L, target, "only arm and thumb modes are supported");
 }
 
 // ---- Coprocessor register transfers.
@@ -503,14 +496,7 @@ OXLE_HANDLER(rfe) {
     setReg(L, n, wback);
   }
   emu__arm_setCpsr(cpu, newCpsr);
-  switch (emu__getISA(cpu)) {
-    case oxARM_A32:
-      return leaveWithPc(L, newPc & ~3u, Exit::CountA32);
-    case oxARM_Thumb:
-      return leaveWithPc(L, newPc & ~1u, Exit::CountThumb);
-    default:
-      oxle_logFatal(cpu, "only arm and thumb modes are supported");
-  }
+  return returnBranch(L, newPc, "only arm and thumb modes are supported");
 }
 
 OXLE_HANDLER(eret_a1) {

@@ -18,17 +18,14 @@ namespace oxle::arm::loop {
 namespace dp {
 
 enum class Op : uint8_t { And, Eor, Sub, Rsb, Add, Adc, Sbc, Rsc, Tst, Teq, Cmp, Cmn, Orr, Mov, Bic, Mvn, Orn };
-enum class Shift : uint8_t { Lsl, Lsr, Asr, Ror };
+using rt::Shift;
 
 // The compare and test operations write no register.
 constexpr bool isTest(Op op) { return op == Op::Tst || op == Op::Teq || op == Op::Cmp || op == Op::Cmn; }
 constexpr bool readsRn(Op op) { return op != Op::Mov && op != Op::Mvn; }
 
 // A second operand with the shifter's carry.
-struct Operand {
-  uint32_t value;
-  bool carry;
-};
+using Operand = rt::Shifted;
 
 struct Result {
   uint32_t value;
@@ -65,47 +62,8 @@ template <Op op>
   emu__arm_setCpsr_icc(cpu, r.value >> 31, r.value == 0, r.c, r.v);
 }
 
-// ---- The shifter. A shift with carry is one 64-bit shift of the value joined with
-// the old carry: left shifts put C above the value, right shifts put it below.
-
-// Shift by the five-bit immediate as encoded: LSR and ASR #0 mean 32, ROR #0 is RRX.
-template <Shift T>
-[[gnu::always_inline]] inline Operand shiftImm(uint32_t x, uint32_t n, bool c) {
-  if constexpr (T == Shift::Lsl) {
-    const uint64_t t = ((uint64_t{c} << 32) | x) << n;
-    return {static_cast<uint32_t>(t), static_cast<bool>((t >> 32) & 1)};
-  } else if constexpr (T == Shift::Lsr) {
-    const uint64_t t = ((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n == 0 ? 32 : n);
-    return {static_cast<uint32_t>(t >> 32), static_cast<bool>((t >> 31) & 1)};
-  } else if constexpr (T == Shift::Asr) {
-    const int64_t t = static_cast<int64_t>((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n == 0 ? 32 : n);
-    return {static_cast<uint32_t>(static_cast<uint64_t>(t) >> 32), static_cast<bool>((t >> 31) & 1)};
-  } else {
-    if (n == 0) return {(uint32_t{c} << 31) | (x >> 1), static_cast<bool>(x & 1)};
-    const uint32_t r = std::rotr(x, static_cast<int>(n));
-    return {r, static_cast<bool>(r >> 31)};
-  }
-}
-
-// Shift by bits 7:0 of a register; an amount of 0 keeps the value and C.
-template <Shift T>
-[[gnu::always_inline]] inline Operand shiftReg(uint32_t x, uint32_t amount, bool c) {
-  const uint32_t n = amount & 0xFF;
-  if constexpr (T == Shift::Lsl) {
-    const uint64_t t = ((uint64_t{c} << 32) | x) << (n < 33 ? n : 33);
-    return {static_cast<uint32_t>(t), static_cast<bool>((t >> 32) & 1)};
-  } else if constexpr (T == Shift::Lsr) {
-    const uint64_t t = ((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n < 33 ? n : 33);
-    return {static_cast<uint32_t>(t >> 32), static_cast<bool>((t >> 31) & 1)};
-  } else if constexpr (T == Shift::Asr) {
-    const int64_t t = static_cast<int64_t>((uint64_t{x} << 32) | (uint64_t{c} << 31)) >> (n < 32 ? n : 32);
-    return {static_cast<uint32_t>(static_cast<uint64_t>(t) >> 32), static_cast<bool>((t >> 31) & 1)};
-  } else {
-    if (n == 0) return {x, c};
-    const uint32_t r = std::rotr(x, static_cast<int>(n & 31));
-    return {r, static_cast<bool>(r >> 31)};
-  }
-}
+using rt::shiftImm;
+using rt::shiftReg;
 
 // ---- A32.
 
@@ -221,15 +179,8 @@ template <Op op, bool Logical>
 [[gnu::always_inline]] inline Exit t32Shifted(Loop& L, uint32_t n, uint32_t d, uint32_t s, uint32_t type,
                                               uint32_t imm5, uint32_t m) {
   OXLE_THUMB_CONDITION(L);
-  const uint32_t rm = thumbReg(L, m);
-  Operand y;
-  if constexpr (Logical) {
-    const uint64_t t = emu__thumb_computeShifted64(L.cpu, type, rm, imm5);
-    y = {static_cast<uint32_t>(t), static_cast<bool>((t >> 32) & 1)};
-  } else {
-    y = {emu__thumb_computeShifted(L.cpu, type, rm, imm5), false};
-  }
-  return t32Result<op>(L, d, s, thumbRn<op>(L, n), y);
+  const Operand y = rt::shiftImmByType(type, thumbReg(L, m), imm5, emu__arm_getCond_C(L.cpu));
+  return t32Result<op>(L, d, s, thumbRn<op>(L, n), Logical ? y : Operand{y.value, false});
 }
 
 // Aligned PC of the Thumb ADR forms.
