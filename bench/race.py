@@ -5,10 +5,17 @@ Runs each workload image as a whole process on oxle-run and on oxle-uc-run (unic
 Cortex-R5F model, without its per-instruction hook), in alternating rounds, and prints
 each engine's instructions per second and their ratio per workload. Instruction counts
 come from the engines themselves: oxle-run --stats, and one counting run of
-oxle-uc-run --stats per workload. Times are the child's user + system CPU time, which
-a shared machine disturbs less than wall time; the median round counts.
+oxle-uc-run --stats per workload, which also counts the memory writes (stores per
+instruction: unicorn 2.0.1 spends about 80 ns on each, against 0.4-2 ns on other
+instructions, so its MIPS follow the workload's stores). Times are the child's user +
+system CPU time, which a shared machine disturbs less than wall time; the median round
+counts.
 
-    bench/race.py [--build DIR] [--rounds N] [--plugin NAME=LIB ...] [WORKLOAD ...]
+With --callgrind each plug-in's cost is also counted exactly: host instructions per
+guest instruction under valgrind's callgrind, net of start-up (the difference between
+runs of --steps N and 2N, divided by N). --rounds 0 prints only these counts.
+
+    bench/race.py [--build DIR] [--rounds N] [--callgrind N] [--plugin NAME=LIB ...] [WORKLOAD ...]
 
 Each --plugin adds a build of the processor plug-in (a saved copy of
 liboxle-armv7r.so) as an engine of its own, so that two versions of the interpreter
@@ -27,6 +34,7 @@ import time
 WORKLOADS = {
     "intmix-arm": "integer, A32",
     "intmix-thumb": "integer, Thumb",
+    "softfloat-thumb": "soft float, Thumb",
     "fpmix-thumb": "VFP hard float, Thumb",
 }
 
@@ -51,10 +59,35 @@ def steps_of(text, cmd):
     return int(m.group(1))
 
 
+def stores_of(text, cmd):
+    m = re.search(r"stats: \d+ steps, (\d+) stores", text)
+    if not m:
+        sys.exit(f"race: no store count from {' '.join(cmd)}")
+    return int(m.group(1))
+
+
+def host_instructions(cmd, steps):
+    """Host instructions of cmd run for steps guest instructions under callgrind."""
+    p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd[:1] +
+                       ["--steps", str(steps)] + cmd[1:], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       text=True)
+    m = re.search(r"Collected : (\d+)", p.stderr)
+    if p.returncode != 0 or not m:
+        sys.exit(f"race: callgrind of {' '.join(cmd)} failed\n{p.stderr}")
+    return int(m.group(1))
+
+
+def cost(cmd, steps):
+    """Host instructions per guest instruction, net of start-up."""
+    return (host_instructions(cmd, 2 * steps) - host_instructions(cmd, steps)) / steps
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     ap.add_argument("--build", default="build", help="build directory (default: build)")
     ap.add_argument("--rounds", type=int, default=5, help="rounds per engine (default: 5)")
+    ap.add_argument("--callgrind", type=int, default=0, metavar="N",
+                    help="also count host instructions per guest instruction over N steps (e.g. 2000000)")
     ap.add_argument("--plugin", action="append", default=[], metavar="NAME=LIB", help="plug-in to compare")
     ap.add_argument("workloads", nargs="*", default=list(WORKLOADS), help="workload names")
     args = ap.parse_args()
@@ -76,10 +109,11 @@ def main():
             sys.exit(f"race: {images[w]} not found; build first")
 
     print(f"load average before: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
-    uc_steps = {}
+    uc_steps, uc_stores = {}, {}
     for w, elf in images.items():
         cmd = [uc, "--stats", elf]
-        uc_steps[w] = steps_of(run(cmd)[2], cmd)
+        out = run(cmd)[2]
+        uc_steps[w], uc_stores[w] = steps_of(out, cmd), stores_of(out, cmd)
 
     engines = [(name, [oxle, "--quiet", "--stats"] + (["--plugin", lib] if lib else [])) for name, lib in plugins]
     engines.append(("unicorn", [uc, "--fast"]))
@@ -94,12 +128,22 @@ def main():
                 times[w][name].append(cpu)
 
     print(f"load average after:  {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
-    print(f"{'workload':<14} {'kind':<22} {'engine':<12} {'instructions':>12} {'MIPS':>8} {'x unicorn':>9}")
+    hosts = {w: {} for w in images}
+    if args.callgrind:
+        for w, elf in images.items():
+            for name, cmd in engines[:-1]:
+                hosts[w][name] = cost(cmd + [elf], args.callgrind)
+    print(f"{'workload':<16} {'kind':<22} {'stores/instr':>12} {'engine':<10} {'instructions':>12} "
+          f"{'MIPS':>8} {'x unicorn':>9} {'host/guest':>10}")
     for w in images:
-        mips = {name: steps[w][name] / statistics.median(times[w][name]) / 1e6 for name, _ in engines}
+        per = uc_stores[w] / uc_steps[w]
         for name, _ in engines:
-            print(f"{w:<14} {WORKLOADS[w]:<22} {name:<12} {steps[w][name]:>12} {mips[name]:>8.1f} "
-                  f"{mips[name] / mips['unicorn']:>9.2f}")
+            n = steps[w].get(name, uc_steps[w])
+            mips = f"{n / statistics.median(times[w][name]) / 1e6:8.1f}" if args.rounds else f"{'-':>8}"
+            ratio = (f"{(n / statistics.median(times[w][name])) / (uc_steps[w] / statistics.median(times[w]['unicorn'])):9.2f}"
+                     if args.rounds else f"{'-':>9}")
+            host = f"{hosts[w][name]:10.1f}" if name in hosts[w] else f"{'-':>10}"
+            print(f"{w:<16} {WORKLOADS[w]:<22} {per:>12.3f} {name:<10} {n:>12} {mips} {ratio} {host}")
     return 0
 
 

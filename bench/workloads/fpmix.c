@@ -1,6 +1,6 @@
 /* Floating-point workload of the speed benchmark (hard float): a double matrix product,
-   a small n-body step with square roots, a Mandelbrot grid and single-precision series,
-   repeated; prints one checksum per kernel. */
+   a small n-body step with square roots, a Mandelbrot grid, single-precision series and
+   a polynomial kept in registers, repeated; prints one checksum per kernel. */
 #include "rt.h"
 
 #define ROUNDS 1800
@@ -88,17 +88,35 @@ static uint32_t series_kernel(void) {
   return (uint32_t)q ^ (uint32_t)(int32_t)(s * 1000.0f) << 12;
 }
 
+/* Store-free: Horner evaluation of a polynomial and its derivative, Newton steps. */
+static uint32_t poly_kernel(void) {
+  double x = rnd() * 0.5 + 1.0;
+  uint32_t h = 0;
+  for (int it = 0; it < 12; ++it) {
+    double p = 1.0, dp = 0.0;
+    for (int k = 0; k < 7; ++k) {
+      dp = dp * x + p;
+      p = p * x - 0.375 * (double)(k + 1);
+    }
+    x = x - p / (dp + 0.125);
+    if (x > 4.0 || x < -4.0) x = 0.5;
+    h = fold(h, p);
+  }
+  return h;
+}
+
 int main(void) {
-  uint32_t sums[4] = {0};
+  uint32_t sums[5] = {0};
   for (int r = 0; r < ROUNDS; ++r) {
     sums[0] = (sums[0] << 1 | sums[0] >> 31) ^ matrix_kernel();
     sums[1] = (sums[1] << 1 | sums[1] >> 31) ^ nbody_kernel();
     sums[2] = (sums[2] << 1 | sums[2] >> 31) ^ mandel_kernel();
     sums[3] = (sums[3] << 1 | sums[3] >> 31) ^ series_kernel();
+    sums[4] = (sums[4] << 1 | sums[4] >> 31) ^ poly_kernel();
   }
-  static const char *const names[4] = {"matrix", "nbody", "mandel", "series"};
+  static const char *const names[5] = {"matrix", "nbody", "mandel", "series", "poly"};
   put_str("fpmix\n");
-  for (int k = 0; k < 4; ++k) {
+  for (int k = 0; k < 5; ++k) {
     put_str(names[k]);
     put_char(' ');
     put_hex(sums[k]);

@@ -1,8 +1,10 @@
 /* Integer workload of the speed benchmark: sorting, a checksum, a matrix product,
-   list walks, a byte scanner and divisions, repeated; prints one checksum per kernel. */
+   list walks, a byte scanner and divisions, and two kernels that keep everything in
+   registers (greatest common divisors, bit mixing), repeated; prints one checksum per
+   kernel. */
 #include "rt.h"
 
-#define ROUNDS 1800
+#define ROUNDS 1500
 
 static uint32_t seed = 12345;
 
@@ -153,13 +155,53 @@ static uint32_t divide_kernel(void) {
   return h;
 }
 
+/* Store-free: binary greatest common divisors of a local generator's pairs. */
+static uint32_t gcd_kernel(void) {
+  uint32_t x = seed, h = 0;
+  for (int i = 0; i < 16; ++i) {
+    x = x * 1103515245u + 12345u;
+    uint32_t a = x >> 4 | 1;
+    x = x * 1103515245u + 12345u;
+    uint32_t b = x >> 6 | 2;
+    b >>= __builtin_ctz(b);
+    while (a != b) {
+      if (a > b) {
+        uint32_t t = a;
+        a = b;
+        b = t;
+      }
+      b -= a;
+      b >>= __builtin_ctz(b);
+    }
+    h = rotl(h, 3) ^ a;
+  }
+  return h;
+}
+
+/* Store-free: shifts, rotates, bit counts and conditional selects on a running value. */
+static uint32_t bits_kernel(void) {
+  uint32_t v = seed | 1, h = 0x9E3779B9u;
+  for (int i = 0; i < 120; ++i) {
+    v ^= v << 13;
+    v ^= v >> 17;
+    v ^= v << 5;
+    uint32_t c = v - ((v >> 1) & 0x55555555u);
+    c = (c & 0x33333333u) + ((c >> 2) & 0x33333333u);
+    c = (((c + (c >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    h += c > 16 ? rotl(v, c - 15) : ~v >> (c & 7);
+    h ^= (h >> 11) + (uint32_t)__builtin_clz(v | 1);
+    h = (int32_t)h < 0 ? h * 3 : h - (v & 0xFF);
+  }
+  return h;
+}
+
 int main(void) {
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t c = i;
     for (int k = 0; k < 8; ++k) c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
     crc_table[i] = c;
   }
-  uint32_t sums[6] = {0};
+  uint32_t sums[8] = {0};
   for (int r = 0; r < ROUNDS; ++r) {
     sums[0] = rotl(sums[0], 1) ^ sort_kernel();
     sums[1] = rotl(sums[1], 1) ^ crc_kernel();
@@ -167,10 +209,12 @@ int main(void) {
     sums[3] = rotl(sums[3], 1) ^ list_kernel();
     sums[4] = rotl(sums[4], 1) ^ scan_kernel();
     sums[5] = rotl(sums[5], 1) ^ divide_kernel();
+    sums[6] = rotl(sums[6], 1) ^ gcd_kernel();
+    sums[7] = rotl(sums[7], 1) ^ bits_kernel();
   }
-  static const char *const names[6] = {"sort", "crc", "matrix", "list", "scan", "divide"};
+  static const char *const names[8] = {"sort", "crc", "matrix", "list", "scan", "divide", "gcd", "bits"};
   put_str("intmix\n");
-  for (int k = 0; k < 6; ++k) {
+  for (int k = 0; k < 8; ++k) {
     put_str(names[k]);
     put_char(' ');
     put_hex(sums[k]);

@@ -22,7 +22,7 @@ foreach(obj ${OBJECTS})
   set(after_jump FALSE)
   foreach(line ${lines})
     # Padding before a literal pool follows an unconditional jump and never runs.
-    string(REGEX MATCH "\t(nop\\.w)$" padding "${line}")
+    string(REGEX MATCH "\t(nop(\\.w)?)$" padding "${line}")
     if(NOT (padding AND after_jump))
       foreach(re ${forbidden})
         string(REGEX MATCH "${re}" hit "${line}")

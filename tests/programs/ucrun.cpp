@@ -7,7 +7,8 @@
 //
 //   oxle-uc-run [--irq N] [--steps N] [--stats | --fast] program.elf
 //
-// --stats prints the number of instructions executed on stderr; --fast runs without
+// --stats prints the number of instructions executed and of memory writes (an STM of
+// four registers makes four) on stderr; --fast runs without
 // the per-instruction hook (no --irq, no --steps), as the speed benchmark times it.
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@ struct Machine {
   bool exited = false;
   uint32_t exitValue = 0;
   uint64_t steps = 0;
+  uint64_t stores = 0;
   uint64_t irqAt = 0;
   bool irqPending = false;
   bool irqDue = false;
@@ -68,6 +70,8 @@ void onCode(uc_engine* uc, uint64_t, uint32_t, void* user) {
   }
   ++m->steps;
 }
+
+void onWrite(uc_engine*, uc_mem_type, uint64_t, int, int64_t, void* user) { ++static_cast<Machine*>(user)->stores; }
 
 int usage() {
   std::fprintf(stderr, "usage: oxle-uc-run [--irq N] [--steps N] [--stats | --fast] program.elf\n");
@@ -124,10 +128,14 @@ int main(int argc, char** argv) {
       }
       uc.write(seg.addr, bytes.data(), bytes.size());
     }
-    uc_hook hook;
+    uc_hook hook, writes;
     if (!fast)
       oracle::Unicorn::check(
           uc_hook_add(uc.engine(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCode), &m, 1, 0), "code hook");
+    if (stats)
+      oracle::Unicorn::check(
+          uc_hook_add(uc.engine(), &writes, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&onWrite), &m, 1, 0),
+          "write hook");
     // Supervisor mode, IRQ and FIQ masked, big-endian data; CPACR grants cp10 and cp11
     // as the processor's reset value does.
     uc.set(UC_ARM_REG_C1_C0_2, 0x00F00000);
@@ -142,7 +150,9 @@ int main(int argc, char** argv) {
       pc = uc.get(UC_ARM_REG_PC) | (uc.get(UC_ARM_REG_CPSR) & 0x20 ? 1 : 0);
     }
     std::fwrite(m.console.data(), 1, m.console.size(), stdout);
-    if (stats) std::fprintf(stderr, "stats: %llu steps\n", static_cast<unsigned long long>(m.steps));
+    if (stats)
+      std::fprintf(stderr, "stats: %llu steps, %llu stores\n", static_cast<unsigned long long>(m.steps),
+                   static_cast<unsigned long long>(m.stores));
     if (!m.exited) {
       std::fprintf(stderr, "oxle-uc-run: stopped without exit (%s) at pc 0x%.8x after %llu instructions\n",
                    uc_strerror(e), uc.get(UC_ARM_REG_PC), static_cast<unsigned long long>(m.steps));
