@@ -139,9 +139,19 @@ void oxle_notify(int64_t id, const void* info) {
 namespace oxle {
 
 OutStream& OutStream::operator<<(std::string_view text) {
+  std::string cut;
+  if (text.size() > host::ErrsQuotedMost) {
+    cut.assign(text.substr(0, host::ErrsQuotedMost));
+    cut += "...(" + std::to_string(text.size()) + " bytes)";
+    text = cut;
+  }
   LogState& s = state();
   std::lock_guard<std::mutex> guard(s.lock);
   s.errs.append(text);
+  if (s.errs.size() > host::ErrsTextKept) {
+    const size_t line = s.errs.find('\n', s.errs.size() - host::ErrsTextKept / 2);
+    s.errs.erase(0, line == std::string::npos ? s.errs.size() - host::ErrsTextKept / 2 : line + 1);
+  }
   if (LogLevel::Error <= s.printed) std::fwrite(text.data(), 1, text.size(), Channel == 1 ? stdout : stderr);
   return *this;
 }

@@ -153,7 +153,11 @@ void setLogCapture(bool capture);  // stop keeping records (long runs)
 // Called by oxle_logFatal with the message; must not return (tests throw).
 // An empty function restores the default: print and exit with status 70.
 void setFatalHandler(std::function<void(const std::string&)> handler);
-// Everything written to oxle::errs().
+// What was written to oxle::errs(), the latest ErrsTextKept bytes at most: past that the
+// older half goes, whole lines at a time. A piece of text longer than ErrsQuotedMost (a quoted
+// input) is cut there, with its length said.
+inline constexpr size_t ErrsTextKept = 64 * 1024;
+inline constexpr size_t ErrsQuotedMost = 256;
 std::string& errsText();
 
 // ---- Notifications ----
