@@ -1,5 +1,8 @@
 // Interrupt-controller double: raises IRQ or FIQ through the processor's "IrqIface" and
-// records what the processor calls on its "IrqClientIface".
+// records what the processor calls on its "IrqClientIface". A raised line stays asserted
+// until the processor takes it (ackInterrupt); the processor ignores a request that CPSR
+// masks, so each updateInterrupts, which a change of the masks brings, raises the asserted
+// lines again.
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -15,6 +18,7 @@ namespace {
 struct IrqState {
   std::vector<uint8_t> acks;
   uint64_t updates = 0;
+  uint8_t asserted = 0;  // bit 0 IRQ, bit 1 FIQ
   std::vector<std::pair<int64_t, uint8_t>> raises;  // event id, line
 };
 
@@ -26,8 +30,18 @@ struct IrqDoubleObject {
 
 IrqDoubleObject* self(void* obj) { return static_cast<IrqDoubleObject*>(obj); }
 
-void ackInterrupt(void* obj, uint8_t line) { self(obj)->State->acks.push_back(line); }
-void updateInterrupts(void* obj) { ++self(obj)->State->updates; }
+void ackInterrupt(void* obj, uint8_t line) {
+  IrqState& s = *self(obj)->State;
+  s.acks.push_back(line);
+  if (line < 2) s.asserted &= static_cast<uint8_t>(~(1u << line));
+}
+
+void updateInterrupts(void* obj) {
+  IrqState& s = *self(obj)->State;
+  ++s.updates;
+  for (uint8_t line : {1, 0})
+    if (s.asserted & (1u << line)) irq::raiseNow(obj, line);
+}
 
 const oxle_IrqClientIface IrqClient = {ackInterrupt, updateInterrupts};
 
@@ -66,6 +80,7 @@ bool raiseNow(void* dbl, uint8_t line) {
     oxle_logError(dbl, "no processor connected to raise interrupt %u", line);
     return false;
   }
+  if (line < 2) self(dbl)->State->asserted |= static_cast<uint8_t>(1u << line);
   cpu.Iface->raiseInterrupt(cpu.Obj, line);
   return true;
 }

@@ -263,10 +263,19 @@ TEST_F(Models, IrqDoubleRaisesThroughTheProcessorQueueAndRecords) {
   EXPECT_TRUE(irq::raiseNow(dbl, 1));
   EXPECT_EQ(raised.size(), 3u);
 
-  core->IrqClient.Iface->ackInterrupt(core->IrqClient.Obj, 1);
-  core->IrqClient.Iface->updateInterrupts(core->IrqClient.Obj);
-  EXPECT_EQ(irq::acks(dbl), std::vector<uint8_t>{1});
-  EXPECT_EQ(irq::updates(dbl), 1u);
+  // A line stays asserted until the processor takes it: each update raises it again.
+  struct Step {
+    int ack;  // the line acknowledged first, or -1
+    std::vector<uint8_t> raisedAfterUpdate;
+  };
+  const Step steps[] = {{-1, {0, 1, 1, 1, 0}}, {1, {0, 1, 1, 1, 0, 0}}, {0, {0, 1, 1, 1, 0, 0}}};
+  for (const Step& s : steps) {
+    if (s.ack >= 0) core->IrqClient.Iface->ackInterrupt(core->IrqClient.Obj, static_cast<uint8_t>(s.ack));
+    core->IrqClient.Iface->updateInterrupts(core->IrqClient.Obj);
+    EXPECT_EQ(raised, s.raisedAfterUpdate) << "after acknowledging " << s.ack;
+  }
+  EXPECT_EQ(irq::acks(dbl), (std::vector<uint8_t>{1, 0}));
+  EXPECT_EQ(irq::updates(dbl), 3u);
   destroyObject(dbl);
 }
 

@@ -6,7 +6,9 @@
 //               transaction, type 8) and "devices" (reference, requires "MemAccessIface"),
 //               which receives every transaction on the device page.
 //   "Devices"   interface "MemAccessIface": console and exit registers.
-//   "IrqDouble" interface "IrqClientIface"; reference "cpuIrq" (requires "IrqCtrlIface").
+//   "IrqDouble" interface "IrqClientIface"; reference "cpuIrq" (requires "IrqCtrlIface"). A
+//               raised line stays asserted until the processor acknowledges it and is raised
+//               again on each updateInterrupts (the processor drops a masked request).
 #ifndef OXLE_HOST_MODELS_H
 #define OXLE_HOST_MODELS_H
 
