@@ -166,10 +166,11 @@ TEST(Fields, TellingValues) {
   EXPECT_EQ(emu__getField_vmrs_a1_reg_u(0x000F0000), 0xFu);
 }
 
-// The plug-in exports every extractor under its unmangled name.
+// The plug-in exports every extractor under its unmangled name: the catalogue's function.
 TEST(Fields, ExportedFromThePlugin) {
   void* lib = dlopen(OXLE_PLUGIN_PATH, RTLD_LAZY);
   ASSERT_NE(lib, nullptr) << dlerror();
+  const uint32_t words[] = {0xFFFFFFFFu, 0x5A5A5A5Au, 0xA5A5A5A5u};
   for (const auto& f : cat::kForms)
     for (int i = 0; i < f.nfields; ++i) {
       const cat::Field& fld = f.fields[i];
@@ -177,7 +178,11 @@ TEST(Fields, ExportedFromThePlugin) {
       std::string name = std::string("emu__getField_") + f.name + "_" + fld.name + (fld.isSigned ? "_s" : "_u");
       void* sym = dlsym(lib, name.c_str());
       ASSERT_NE(sym, nullptr) << name;
-      EXPECT_EQ(sym, fld.isSigned ? reinterpret_cast<void*>(fld.getS) : reinterpret_cast<void*>(fld.getU)) << name;
+      for (uint32_t w : words)
+        if (fld.isSigned)
+          EXPECT_EQ(reinterpret_cast<decltype(fld.getS)>(sym)(w), fld.getS(w)) << name;
+        else
+          EXPECT_EQ(reinterpret_cast<decltype(fld.getU)>(sym)(w), fld.getU(w)) << name;
     }
   EXPECT_NE(dlsym(lib, "emu__decodeInstr_a32Isa"), nullptr);
   auto* mask = static_cast<const uint32_t*>(dlsym(lib, "primaryDecoderMask"));

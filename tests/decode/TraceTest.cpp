@@ -1,6 +1,5 @@
 // Unallocated words: the two debug trace lines before the undefined-instruction handler, and
 // the leaf names.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -24,23 +23,25 @@ thread_local uint32_t cheapTraceLastWord = 0;
 
 using namespace decodetest;
 
-extern "C" void emu__tracePoint(cpu_t* cpu, const char* str) {
+// The test links with --wrap for both hooks: the plug-in's code calls these, which call its own.
+extern "C" void __real_emu__tracePoint(cpu_t* cpu, const char* str);
+extern "C" void __real_emu__tracePoint_id(cpu_t* cpu, uint32_t id, uint32_t val);
+
+extern "C" void __wrap_emu__tracePoint(cpu_t* cpu, const char* str) {
   if (cheapTrace.load(std::memory_order_relaxed)) {
     ++cheapTracePoints;
     return;
   }
-  static auto next = reinterpret_cast<void (*)(cpu_t*, const char*)>(dlsym(RTLD_NEXT, "emu__tracePoint"));
-  next(cpu, str);
+  __real_emu__tracePoint(cpu, str);
 }
 
-extern "C" void emu__tracePoint_id(cpu_t* cpu, uint32_t id, uint32_t val) {
+extern "C" void __wrap_emu__tracePoint_id(cpu_t* cpu, uint32_t id, uint32_t val) {
   if (cheapTrace.load(std::memory_order_relaxed)) {
     ++cheapTraceIds;
     cheapTraceLastWord = val;
     return;
   }
-  static auto next = reinterpret_cast<void (*)(cpu_t*, uint32_t, uint32_t)>(dlsym(RTLD_NEXT, "emu__tracePoint_id"));
-  next(cpu, id, val);
+  __real_emu__tracePoint_id(cpu, id, val);
 }
 
 namespace {

@@ -17,12 +17,13 @@
 using namespace decodetest;
 using oxle::arm::asmLookupIndex;
 
-// The decoder's trace of unallocated words, counted here instead of logged.
+// The decoder's trace of unallocated words, counted here instead of logged (the test links
+// with --wrap for both hooks).
 namespace {
 std::atomic<uint64_t> tracePoints{0};
 }
-extern "C" void emu__tracePoint(void*, const char*) { ++tracePoints; }
-extern "C" void emu__tracePoint_id(void*, uint32_t, uint32_t) { ++tracePoints; }
+extern "C" void __wrap_emu__tracePoint(void*, const char*) { ++tracePoints; }
+extern "C" void __wrap_emu__tracePoint_id(void*, uint32_t, uint32_t) { ++tracePoints; }
 
 namespace {
 

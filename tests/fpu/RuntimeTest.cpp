@@ -559,7 +559,7 @@ TEST(FpRuntimePure, SaturatingNarrowings) {
 
 // The runtime operations are exported under their own names; the provider is internal.
 TEST(FpRuntimePure, ExportedSymbols) {
-  void* lib = dlopen(OXLE_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
+  void* lib = dlopen(OXLE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
   ASSERT_NE(lib, nullptr) << dlerror();
   const char* const exported[] = {
       "emu__arm_getFpscr", "emu__arm_setFpscr", "emu__arm_getFpscr_n", "emu__arm_setFpscr_n",

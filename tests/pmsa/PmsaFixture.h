@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Target/ARM/ARMv7-R/ARM.h"
 #include "Target/ARM/ARMv7-R/PMSA.h"
 #include "Target/ARM/arm.h"
 #include "oxle-c/Memory/Memory.h"
@@ -43,11 +44,11 @@ struct FatalError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The plug-in's entry, linked into the test.
 inline void loadPluginOnce() {
   static bool loaded = false;
   if (loaded) return;
-  std::string err;
-  ASSERT_TRUE(host::loadPlugin(OXLE_PLUGIN_PATH, &err)) << err;
+  ASSERT_NE(oxle_pluginInit(), nullptr);
   host::registerModels();
   host::setLogQuiet(true);
   loaded = true;

@@ -1,6 +1,4 @@
 // The registration transcript of the PMSA-cp15 class and its construction defaults.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <map>
@@ -102,13 +100,8 @@ TEST(PmsaRegistration, PluginEntryRegistersItAfterTheProcessor) {
   EXPECT_LT(cpuAt, mpuAt);
 
   // The entry answers the handle of the coprocessor class.
-  void* lib = dlopen(OXLE_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(lib, nullptr);
-  auto init = reinterpret_cast<oxle_Class* (*)()>(dlsym(lib, "oxle_pluginInit"));
-  ASSERT_NE(init, nullptr);
-  oxle_Class* handle = init();
+  oxle_Class* handle = oxle_pluginInit();
   EXPECT_EQ(reinterpret_cast<const host::ClassInfo*>(handle), host::findClass("PMSA-cp15"));
-  dlclose(lib);
 }
 
 class PmsaConstruction : public PmsaFixture {};

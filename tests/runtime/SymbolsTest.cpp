@@ -1,215 +1,123 @@
-// Every runtime operation of this layer is exported from the plug-in under its
-// unmangled name.
+// The plug-in exports its contract and nothing else: every C name that the contract's headers
+// declare for export (ContractNames.inc, from contract.py) resolves in it, and every symbol it
+// defines in its dynamic symbol table is one of those or one of six C++ functions.
+#include <cxxabi.h>
 #include <dlfcn.h>
+#include <elf.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "ARMv7-R/isa/Catalogue.h"
 
 namespace {
 
-const char* const Exported[] = {
-    "emu__arm_aluSetReg",
-    "emu__arm_aluWritePC",
-    "emu__arm_asr_imm",
-    "emu__arm_asr_reg",
-    "emu__arm_branchTo",
-    "emu__arm_branchToThumb",
-    "emu__arm_branchToThumbWritePC",
-    "emu__arm_branchWritePC",
-    "emu__arm_bxWritePC",
-    "emu__arm_cdp",
-    "emu__arm_clrex",
-    "emu__arm_computeShifted",
-    "emu__arm_coprocAccepted",
-    "emu__arm_coprocGetOneWord",
-    "emu__arm_coprocGetTwoWords",
-    "emu__arm_coprocSendOneWord",
-    "emu__arm_coprocSendTwoWords",
-    "emu__arm_currentModeIsHyp",
-    "emu__arm_currentModeIsNotUser",
-    "emu__arm_currentModeIsSystem",
-    "emu__arm_currentModeIsUser",
-    "emu__arm_currentModeIsUserOrSystem",
-    "emu__arm_dataMemoryBarrier",
-    "emu__arm_dataSyncBarrier",
-    "emu__arm_debugHint",
-    "emu__arm_expandImmediate",
-    "emu__arm_getCPReg",
-    "emu__arm_getCond_C",
-    "emu__arm_getCond_N",
-    "emu__arm_getCond_V",
-    "emu__arm_getCond_Z",
-    "emu__arm_getCpsr",
-    "emu__arm_getCpsr_a",
-    "emu__arm_getCpsr_e",
-    "emu__arm_getCpsr_f",
-    "emu__arm_getCpsr_ge",
-    "emu__arm_getCpsr_i",
-    "emu__arm_getCpsr_it",
-    "emu__arm_getCpsr_j",
-    "emu__arm_getCpsr_mode",
-    "emu__arm_getCpsr_t",
-    "emu__arm_getExclusiveMonitor",
-    "emu__arm_getExpandedImm12_C",
-    "emu__arm_getHsctlr_EE",
-    "emu__arm_getHsctlr_TE",
-    "emu__arm_getPc",
-    "emu__arm_getReg",
-    "emu__arm_getRegInMode",
-    "emu__arm_getScr_ea",
-    "emu__arm_getScr_fiq",
-    "emu__arm_getScr_irq",
-    "emu__arm_getSpsr",
-    "emu__arm_instructionSyncBarrier",
-    "emu__arm_loadSetReg",
-    "emu__arm_loadWritePC",
-    "emu__arm_lsl_imm",
-    "emu__arm_lsl_reg",
-    "emu__arm_lsr_imm",
-    "emu__arm_lsr_reg",
-    "emu__arm_ror_imm",
-    "emu__arm_ror_reg",
-    "emu__arm_sendEvent",
-    "emu__arm_setCPReg",
-    "emu__arm_setCpsr",
-    "emu__arm_setCpsr_a",
-    "emu__arm_setCpsr_e",
-    "emu__arm_setCpsr_f",
-    "emu__arm_setCpsr_ge",
-    "emu__arm_setCpsr_i",
-    "emu__arm_setCpsr_icc",
-    "emu__arm_setCpsr_icc_bits",
-    "emu__arm_setCpsr_it",
-    "emu__arm_setCpsr_j",
-    "emu__arm_setCpsr_mask",
-    "emu__arm_setCpsr_mode",
-    "emu__arm_setCpsr_nz",
-    "emu__arm_setCpsr_q",
-    "emu__arm_setCpsr_t",
-    "emu__arm_setELR_hyp",
-    "emu__arm_setEndianess",
-    "emu__arm_setExclusiveMonitor",
-    "emu__arm_setRegInMode",
-    "emu__arm_setSpsr",
-    "emu__arm_setSpsr_mask",
-    "emu__arm_signedSat",
-    "emu__arm_signedSatQ16",
-    "emu__arm_signedSatQ32",
-    "emu__arm_signedSatQ8",
-    "emu__arm_testCond",
-    "emu__arm_testCondAL",
-    "emu__arm_testCondCC",
-    "emu__arm_testCondCS",
-    "emu__arm_testCondEQ",
-    "emu__arm_testCondGE",
-    "emu__arm_testCondGT",
-    "emu__arm_testCondHI",
-    "emu__arm_testCondLE",
-    "emu__arm_testCondLS",
-    "emu__arm_testCondLT",
-    "emu__arm_testCondMI",
-    "emu__arm_testCondNE",
-    "emu__arm_testCondPL",
-    "emu__arm_testCondVC",
-    "emu__arm_testCondVS",
-    "emu__arm_unsignedSat",
-    "emu__arm_unsignedSatQ16",
-    "emu__arm_unsignedSatQ32",
-    "emu__arm_unsignedSatQ8",
-    "emu__arm_vfpExpandImm32",
-    "emu__arm_vfpExpandImm64",
-    "emu__arm_wfe",
-    "emu__arm_wfi",
-    "emu__arm_yield",
-    "emu__branching_annullDelaySlot",
-    "emu__branching_displacement",
-    "emu__checkEvents",
-    "emu__dispatchCurrentEvents",
-    "emu__dispatchNextEvents",
-    "emu__enterIdleMode",
-    "emu__footer",
-    "emu__forceSetReg",
-    "emu__getCycles",
-    "emu__getEvent",
-    "emu__getField_s",
-    "emu__getField_u",
-    "emu__getFlags",
-    "emu__getFpuReg_i32",
-    "emu__getFpuReg_i64",
-    "emu__getISA",
-    "emu__getPc",
-    "emu__getReg",
-    "emu__getSplitField_s",
-    "emu__getSplitField_u",
-    "emu__getState",
-    "emu__getSteps",
-    "emu__getStickyFlags",
-    "emu__incCycles",
-    "emu__incCycles_i64",
-    "emu__incInstClassCounter",
-    "emu__incSteps",
-    "emu__incrementPc",
-    "emu__irqControlChanged",
-    "emu__jumpTo_i30",
-    "emu__jumpTo_i32",
-    "emu__logInstructionEntry",
-    "emu__longjmp",
-    "emu__normalUpdatePc",
-    "emu__panic",
-    "emu__setCycles",
-    "emu__setFpuReg_i32",
-    "emu__setFpuReg_i64",
-    "emu__setFpuReg_vu16",
-    "emu__setFpuReg_vu32",
-    "emu__setFpuReg_vu8",
-    "emu__setFpuRoundingMode",
-    "emu__setISA",
-    "emu__setPc",
-    "emu__setReg",
-    "emu__setState",
-    "emu__setSteps",
-    "emu__setjmp",
-    "emu__switchISA",
-    "emu__thumbUpdatePc",
-    "emu__thumb_aluSetReg",
-    "emu__thumb_aluWritePC",
-    "emu__thumb_branchTo",
-    "emu__thumb_branchToArm",
-    "emu__thumb_branchToArmWritePC",
-    "emu__thumb_branchWritePC",
-    "emu__thumb_bxWritePC",
-    "emu__thumb_computeShifted",
-    "emu__thumb_computeShifted64",
-    "emu__thumb_currentCond",
-    "emu__thumb_expandImmediate",
-    "emu__thumb_getExpandedImm12_C",
-    "emu__thumb_getPc",
-    "emu__thumb_getReg",
-    "emu__thumb_getRegInMode",
-    "emu__thumb_inItBlock",
-    "emu__thumb_itAdvance",
-    "emu__thumb_lastInItBlock",
-    "emu__thumb_loadSetReg",
-    "emu__thumb_loadWritePC",
-    "emu__thumb_setRegInMode",
-    "emu__thumb_testCond",
-    "emu__traceInstrEntry",
-    "emu__tracePoint",
-    "emu__tracePoint_id",
-    "emu_arm_rotCarry",
-    "oxle_bitreverse32",
-    "oxle_clz32",
-    "oxle_ctz32",
-    "oxle_popcount32",
-    "oxle_swap16",
-    "oxle_swap32",
+const char* const ContractNames[] = {
+#include "ContractNames.inc"
 };
 
-TEST(RuntimeSymbols, EveryOperationIsExported) {
-  void* plugin = dlopen(OXLE_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
-  ASSERT_NE(plugin, nullptr) << dlerror();
-  for (const char* name : Exported) {
-    EXPECT_NE(dlsym(plugin, name), nullptr) << name;
+// The C++ functions of the contract, by qualified name.
+const std::set<std::string> CppContract = {
+    "oxle::arm::assemble",    "oxle::arm::assembleThumb",    "oxle::arm::asmLookup",
+    "oxle::arm::disassemble", "oxle::arm::disassembleThumb", "oxle::arm::pmsa::registerClass",
+};
+
+// The names of the symbols that an ELF64 shared object defines in its dynamic symbol table.
+std::vector<std::string> definedDynamicSymbols(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string image{std::istreambuf_iterator<char>(in), {}};
+  std::vector<std::string> names;
+  if (image.size() < sizeof(Elf64_Ehdr)) return names;
+  const char* base = image.data();
+  Elf64_Ehdr eh;
+  std::memcpy(&eh, base, sizeof eh);
+  auto section = [&](unsigned i) {
+    Elf64_Shdr sh;
+    std::memcpy(&sh, base + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
+    return sh;
+  };
+  for (unsigned i = 0; i < eh.e_shnum; ++i) {
+    const Elf64_Shdr sh = section(i);
+    if (sh.sh_type != SHT_DYNSYM) continue;
+    const Elf64_Shdr strtab = section(sh.sh_link);
+    for (size_t k = 1; k < sh.sh_size / sizeof(Elf64_Sym); ++k) {
+      Elf64_Sym sym;
+      std::memcpy(&sym, base + sh.sh_offset + k * sizeof(Elf64_Sym), sizeof sym);
+      if (sym.st_shndx == SHN_UNDEF || ELF64_ST_BIND(sym.st_info) == STB_LOCAL) continue;
+      names.emplace_back(base + strtab.sh_offset + sym.st_name);
+    }
   }
+  return names;
+}
+
+// A C++ function's qualified name without its parameters and ABI tags; "" for a C name.
+std::string qualifiedName(const std::string& symbol) {
+  int status = 0;
+  char* text = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+  if (status != 0) return "";
+  std::string name = text;
+  std::free(text);
+  name = name.substr(0, name.find('('));
+  for (size_t tag; (tag = name.find("[abi:")) != std::string::npos;) name.erase(tag, name.find(']', tag) + 1 - tag);
+  return name;
+}
+
+class PluginSymbols : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { exported = new std::vector<std::string>(definedDynamicSymbols(OXLE_PLUGIN_PATH)); }
+  static void TearDownTestSuite() { delete exported; }
+  static std::vector<std::string>* exported;
+};
+std::vector<std::string>* PluginSymbols::exported = nullptr;
+
+TEST_F(PluginSymbols, EveryNameOfTheContractResolves) {
+  void* plugin = dlopen(OXLE_PLUGIN_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(plugin, nullptr) << dlerror();
+  for (const char* name : ContractNames) EXPECT_NE(dlsym(plugin, name), nullptr) << name;
+  std::set<std::string> cpp;
+  for (const std::string& s : *exported) cpp.insert(qualifiedName(s));
+  for (const std::string& name : CppContract) EXPECT_EQ(cpp.count(name), 1u) << name;
   dlclose(plugin);
+}
+
+TEST_F(PluginSymbols, NothingElseIsExported) {
+  ASSERT_FALSE(exported->empty());
+  const std::set<std::string> contract(std::begin(ContractNames), std::end(ContractNames));
+  std::string extra;
+  for (const std::string& s : *exported) {
+    const std::string q = qualifiedName(s);
+    if (!contract.count(s) && !CppContract.count(q)) extra += "\n  " + (q.empty() ? s : q);
+  }
+  EXPECT_EQ(extra, "") << "exported outside the contract:";
+}
+
+// The headers' list against the catalogue and the names that every plug-in must carry, so that a
+// region the scan missed cannot shrink the contract unnoticed.
+TEST(ContractNames, HoldEveryExtractorAndTheEntryPoints) {
+  namespace cat = oxle::arm::isa::catalogue;
+  const std::set<std::string> contract(std::begin(ContractNames), std::end(ContractNames));
+  size_t extractors = 0;
+  for (const cat::Form& f : cat::kForms)
+    for (int i = 0; i < f.nfields; ++i) {
+      const cat::Field& fld = f.fields[i];
+      if (!fld.getU && !fld.getS) continue;
+      const std::string name = std::string("emu__getField_") + f.name + "_" + fld.name + (fld.isSigned ? "_s" : "_u");
+      EXPECT_EQ(contract.count(name), 1u) << name;
+      ++extractors;
+    }
+  EXPECT_GT(extractors, 0u);
+  for (const char* name : {"oxle_pluginInit", "emu__emulate", "emu__decodeInstr_a32Isa", "emu__decodeInstr_thumbIsa",
+                           "emu__fetchInst_a32Isa", "emu__fetchInst_thumbIsa", "emu.trap.data_abort",
+                           "emu.trap.virtual_irq", "primaryDecoderMask", "isaVersion", "pageSize",
+                           "defaultInstrTiming", "trapPenalty", "branchTakenCost", "branchNotTakenCost",
+                           "emu__memory_read", "emu__arm_setCpsr", "emu__getField_u", "oxle_clz32"})
+    EXPECT_EQ(contract.count(name), 1u) << name;
 }
 
 }  // namespace

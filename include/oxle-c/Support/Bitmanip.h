@@ -15,6 +15,8 @@
 #define OXLE_BITMANIP_INLINE static inline
 #endif
 
+#pragma GCC visibility push(default)
+
 OXLE_BITMANIP_INLINE int oxle_clz32(uint32_t word) { return word ? __builtin_clz(word) : 32; }
 
 OXLE_BITMANIP_INLINE int oxle_ctz32(uint32_t word) { return word ? __builtin_ctz(word) : 32; }
@@ -31,5 +33,7 @@ OXLE_BITMANIP_INLINE uint32_t oxle_bitreverse32(uint32_t word) {
 OXLE_BITMANIP_INLINE uint32_t oxle_swap32(uint32_t word) { return __builtin_bswap32(word); }
 
 OXLE_BITMANIP_INLINE uint16_t oxle_swap16(uint16_t halfword) { return __builtin_bswap16(halfword); }
+
+#pragma GCC visibility pop
 
 #endif

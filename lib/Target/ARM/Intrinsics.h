@@ -227,6 +227,7 @@ constexpr uint32_t psrByteMask(uint32_t mask) {
 }  // namespace oxle::arm::rt
 
 extern "C" {
+#pragma GCC visibility push(default)  // the contract: exported from the plug-in
 
 // ---------------------------------------------------------------------------
 // Non-local exit to the interpreter loop.
@@ -659,6 +660,7 @@ OXLE_RT_INLINE uint64_t emu__arm_vfpExpandImm64(uint64_t imm8) {
   return ((imm8 >> 7) & 1) << 63 | exp << 52 | (imm8 & 0xF) << 48;
 }
 
+#pragma GCC visibility pop
 }  // extern "C"
 
 // The memory, address-translation, exception and floating-point operations live in their own headers.

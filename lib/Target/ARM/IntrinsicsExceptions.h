@@ -9,6 +9,7 @@
 #include "Target/ARM/arm.h"
 
 extern "C" {
+#pragma GCC visibility push(default)  // the contract: exported from the plug-in
 
 // Trap numbers, exported under dotted names.
 extern uint32_t emu_trap_data_abort asm("emu.trap.data_abort");
@@ -156,6 +157,7 @@ void emu__arm_setJmcr_je(cpu_t* cpu, bool value);
 void emu__armResetCtrlRegs(cpu_t* cpu);
 void emu__arm_setJazelleReset(cpu_t* cpu);
 
+#pragma GCC visibility pop
 }  // extern "C"
 
 namespace oxle::arm {

@@ -40,6 +40,7 @@ constexpr uint32_t withField(uint32_t reg, uint32_t mask, unsigned shift, uint32
 }  // namespace oxle::arm::rt
 
 extern "C" {
+#pragma GCC visibility push(default)  // the contract: exported from the plug-in
 
 // Results of the saturating narrowings.
 typedef struct SSat {
@@ -232,6 +233,7 @@ OXLE_RT_INLINE USat UnsignedSatQ_16(int64_t v) {
   return {static_cast<uint32_t>(v), false};
 }
 
+#pragma GCC visibility pop
 }  // extern "C"
 
 #endif

@@ -14,6 +14,7 @@
 #include "Target/ARM/arm.h"
 
 extern "C" {
+#pragma GCC visibility push(default)  // the contract: exported from the plug-in
 
 // Cache number (user 0, privileged 1, hypervisor 2) for each CPSR.M value (armv7_Modes).
 extern const uint32_t ModeATCMap[32];
@@ -61,6 +62,7 @@ uint8_t emu__memory_exchange_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_
 uint32_t emu__memory_exchange_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value);
 uint64_t emu__memory_exchange(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value, uint8_t size);
 
+#pragma GCC visibility pop
 }  // extern "C"
 
 // Inline probes and host page accesses for the interpreter's own hit paths.

@@ -9,7 +9,9 @@
 extern "C" {
 typedef struct armv7_t cpu_t;
 // The interpreter loop: runs until Steps reaches the absolute limit or the run ends otherwise.
+#pragma GCC visibility push(default)  // exported from the plug-in
 int emu__emulate(cpu_t* cpu, uint64_t limit);
+#pragma GCC visibility pop
 // Whether the loop of cpu is running on this thread.
 int emu__isRunning(const cpu_t* cpu);
 }

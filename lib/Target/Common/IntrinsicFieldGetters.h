@@ -21,6 +21,8 @@ constexpr int32_t signExtend(uint32_t v, int width) {
 
 }  // namespace oxle::fields
 
+#pragma GCC visibility push(default)  // the contract: exported from the plug-in
+
 // Bits under a contiguous mask, right-aligned.
 OXLE_FIELDGETTER_INLINE uint32_t emu__getField_u(uint32_t word, uint32_t mask) {
   return mask ? (word & mask) >> __builtin_ctz(mask) : 0;
@@ -48,5 +50,7 @@ OXLE_FIELDGETTER_INLINE uint32_t emu__getSplitField_u(uint32_t word, uint32_t ma
 OXLE_FIELDGETTER_INLINE int32_t emu__getSplitField_s(int32_t word, uint32_t mask) {
   return oxle::fields::signExtend(emu__getSplitField_u(static_cast<uint32_t>(word), mask), __builtin_popcount(mask));
 }
+
+#pragma GCC visibility pop
 
 #endif

@@ -7,6 +7,13 @@
 #include "Target/ARM/arm.h"
 #include "oxle-c/Support/Objsys.h"
 
+extern "C" {
+#pragma GCC visibility push(default)  // exported from the plug-in
+// The plug-in's entry: registers ARMv7-R, then PMSA-cp15, and answers the latter.
+oxle_Class* oxle_pluginInit(void);
+#pragma GCC visibility pop
+}
+
 namespace oxle::arm {
 
 // Registers the processor class under the given name.

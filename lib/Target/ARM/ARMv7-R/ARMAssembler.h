@@ -72,9 +72,9 @@ uint32_t decodeField(const AsmTable& element, uint32_t word);
 // One line of A32 text to its instruction word. An unknown mnemonic, or a line that no record
 // of the mnemonic matches, writes one line to the framework's error stream and gives 0. A record
 // matches only a text whose word is a word of its own form.
-uint32_t assemble(const std::string& text);
+[[gnu::visibility("default")]] uint32_t assemble(const std::string& text);
 // Supports no Thumb text: answers 0xFFFFFFFF and leaves *word alone.
-uint32_t assembleThumb(const std::string& text, uint32_t* word);
+[[gnu::visibility("default")]] uint32_t assembleThumb(const std::string& text, uint32_t* word);
 
 }  // namespace oxle::arm
 

@@ -11,15 +11,15 @@
 namespace oxle::arm {
 
 // The record of the form that the A32 decoder gives the word; nullptr when no form takes it.
-const InstDef* asmLookup(uint32_t word);
+[[gnu::visibility("default")]] const InstDef* asmLookup(uint32_t word);
 
 // The text of an A32 word: its record's template with the fields read from the word, a blank
 // after the mnemonic and between two operands that are not literals, and the condition as a
 // mnemonic suffix when it is not AL. Empty for a word that no form takes.
-std::string disassemble(uint32_t word);
+[[gnu::visibility("default")]] std::string disassemble(uint32_t word);
 
 // Supports no Thumb code: always "<<thumb not supported>>"; the halfwords are not read.
-std::string disassembleThumb(const uint16_t* halfwords);
+[[gnu::visibility("default")]] std::string disassembleThumb(const uint16_t* halfwords);
 
 }  // namespace oxle::arm
 

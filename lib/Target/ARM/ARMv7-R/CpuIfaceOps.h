@@ -9,9 +9,16 @@
 #include "oxle-c/Target/ARM.h"
 #include "oxle-c/Target/Cpu.h"
 
+// Constants that describe the processor and its timing rules; no code reads them.
 extern "C" {
+#pragma GCC visibility push(default)  // exported from the plug-in
 extern const uint32_t isaVersion;
 extern const uint32_t pageSize;
+extern const uint32_t defaultInstrTiming;
+extern const uint32_t trapPenalty;
+extern const uint32_t branchTakenCost;
+extern const uint32_t branchNotTakenCost;
+#pragma GCC visibility pop
 }
 
 namespace oxle::arm {

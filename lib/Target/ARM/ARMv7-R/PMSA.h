@@ -112,7 +112,7 @@ static_assert(offsetof(arm_pmsa_cp15_t, Super) == 0, "the object header comes fi
 namespace oxle::arm::pmsa {
 
 // Registers the class under the given name and answers its handle.
-oxle_Class* registerClass(const char* name);
+[[gnu::visibility("default")]] oxle_Class* registerClass(const char* name);
 
 // Construction values.
 inline constexpr uint32_t MidrAtCreate = 0x415FC150;

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "ARMv7-R/isa/Handlers.h"
-#define OXLE_LOOP_BIND_DECODERS
 #include "ARMv7-R/isa/LoopConfig.h"
 #include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
 #include "Target/ARM/ARMv7-R/DecodeThumb.h"

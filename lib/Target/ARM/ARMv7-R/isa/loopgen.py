@@ -50,16 +50,9 @@ def generate(desc, outdir):
         if isa not in decoders:
             fail(desc.files[0] if desc.files else "loopgen", f"the loop needs a {isa} decoder")
 
-    called = [decoders[i].func for i in ("a32", "t16", "t32")]
     cfg = [head, "// How the interpreter loop reaches the decoders.",
            "#ifndef OXLE_ISA_LOOPCONFIG_H", "#define OXLE_ISA_LOOPCONFIG_H", "",
-           "#include <cstdint>", "", '#include "ARMv7-R/isa/FirstLevel.h"', '#include "ARMv7-R/isa/Handlers.h"', "",
-           "// Exported, but bound inside the plug-in: the loop calls them directly, not through the PLT.",
-           "// Only the plug-in's own sources may declare them so.",
-           "#ifdef OXLE_LOOP_BIND_DECODERS",
-           'extern "C" {']
-    cfg += [f'__attribute__((visibility("protected"))) emu_HandlerId {f}(uint32_t insn);' for f in called]
-    cfg += ["}", "#endif", ""]
+           "#include <cstdint>", "", '#include "ARMv7-R/isa/FirstLevel.h"', '#include "ARMv7-R/isa/Handlers.h"', ""]
     tabled = {t.isa for t in desc.tables}
     for isa in sorted(tabled):
         cfg += [f"[[gnu::always_inline]] inline emu_HandlerId oxle_loopDecode_{isa}(uint32_t w) {{",
