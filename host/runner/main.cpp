@@ -125,10 +125,13 @@ bool parseRam(const std::string& spec, RamRange* r, std::string* err) {
   return !why;
 }
 
+// The plug-in beside the runner (the build tree), else where an installation puts it.
 std::string defaultPlugin() {
   std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path() / "liboxle-armv7r.so").string();
+  const auto dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
+  const auto beside = dir / "liboxle-armv7r.so";
+  if (std::filesystem::exists(beside, ec)) return beside.string();
+  return (dir / OXLE_PLUGIN_FROM_RUNNER / "liboxle-armv7r.so").lexically_normal().string();
 }
 
 const char* reasonName(int reason) {
