@@ -1,89 +1,65 @@
 // The oracle: unicorn's Cortex-R5F model in big-endian mode (BE-32 code, big-endian
 // data with CPSR.E = 1). It takes no exceptions: an undefined instruction ends its run
 // with UC_ERR_INSN_INVALID, SVC and BKPT reach the interrupt hook, which stops it.
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
 #include "Harness.h"
-#include "common/Unicorn.h"
+#include "common/Oracle.h"
 
 namespace diff {
 
 struct Oracle::Impl {
-  oracle::Unicorn uc{false, true};
-  uc_context* pristine = nullptr;
+  oracle::Machine uc{true};
   Result* current = nullptr;
   int intno = -1;
-
-  static void onCode(uc_engine*, uint64_t addr, uint32_t, void* user) {
-    auto* self = static_cast<Impl*>(user);
-    self->current->pcs.push_back(static_cast<uint32_t>(addr));
-  }
-  static void onMemory(uc_engine*, uc_mem_type type, uint64_t addr, int size, int64_t, void* user) {
-    auto* self = static_cast<Impl*>(user);
-    self->current->accesses.push_back({type == UC_MEM_WRITE, static_cast<uint32_t>(addr), size});
-  }
-  static void onInterrupt(uc_engine* uc, uint32_t intno, void* user) {
-    static_cast<Impl*>(user)->intno = static_cast<int>(intno);
-    uc_emu_stop(uc);
-  }
 
   // Every bank first (through the mode that shows it), then the case's own CPSR.
   void load(const State& s) {
     const uint32_t fixed = 0x1C0 | CpsrE;
-    uc.set(UC_ARM_REG_CPSR, fixed | ModeSys);
-    for (int r = 0; r < 13; ++r) uc.set(UC_ARM_REG_R0 + r, s.usr[r]);
-    uc.set(UC_ARM_REG_R13, s.usr[13]);
-    uc.set(UC_ARM_REG_R14, s.usr[14]);
+    uc.setCpsr(fixed | ModeSys);
+    for (int r = 0; r < 15; ++r) uc.setR(r, s.usr[r]);
     for (int i = 0; i < 5; ++i) {
       const uint32_t m = kExceptionModes[i];
-      uc.set(UC_ARM_REG_CPSR, fixed | m);
-      if (m == ModeFiq)
-        for (int r = 8; r < 13; ++r) uc.set(UC_ARM_REG_R0 + r, s.fiq[r - 8]);
-      uc.set(UC_ARM_REG_R13, s.reg(m, 13));
-      uc.set(UC_ARM_REG_R14, s.reg(m, 14));
-      uc.set(UC_ARM_REG_SPSR, s.spsr[i]);
+      uc.setCpsr(fixed | m);
+      for (int r = m == ModeFiq ? 8 : 13; r < 15; ++r) uc.setR(r, s.reg(m, r));
+      uc.setSpsr(s.spsr[i]);
     }
-    uc.set(UC_ARM_REG_CPSR, s.cpsr);
-    for (int i = 0; i < 16; ++i) uc.set64(UC_ARM_REG_D0 + i, s.d[i]);
-    uc.set(UC_ARM_REG_FPSCR, s.fpscr);
+    uc.setCpsr(s.cpsr);
+    for (int i = 0; i < 16; ++i) uc.setD(i, s.d[i]);
+    uc.setFpscr(s.fpscr);
   }
 };
 
 Oracle::Oracle() : impl_(std::make_unique<Impl>()) {
-  using oracle::Unicorn;
   Impl& o = *impl_;
   o.uc.map(CodeBase, CodeSize);
   // Data does not execute: the oracle may run one instruction past a branch into
   // executable memory; a branch into data ends in a fetch fault.
   o.uc.map(DataBase, DataSize, UC_PROT_READ | UC_PROT_WRITE);
-  uc_engine* e = o.uc.engine();
-  uc_hook h;
-  Unicorn::check(uc_hook_add(e, &h, UC_HOOK_CODE, reinterpret_cast<void*>(&Impl::onCode), &o, 1, 0), "code hook");
-  Unicorn::check(uc_hook_add(e, &h, UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&Impl::onMemory), &o,
-                             1, 0),
-                 "memory hook");
-  Unicorn::check(uc_hook_add(e, &h, UC_HOOK_INTR, reinterpret_cast<void*>(&Impl::onInterrupt), &o, 1, 0), "intr hook");
+  o.uc.onInstruction([&o](uint32_t pc) { o.current->pcs.push_back(pc); });
+  o.uc.onAccess([&o](bool write, uint32_t addr, int size) { o.current->accesses.push_back({write, addr, size}); });
+  o.uc.onException([&o](uint32_t intno) {
+    o.intno = static_cast<int>(intno);
+    o.uc.stop();
+  });
   // The floating-point unit on: CPACR grants cp10 and cp11, FPEXC.EN.
   o.uc.enableFp();
   // A snapshot with a clear exclusive monitor, restored before every case.
-  Unicorn::check(uc_context_alloc(e, &o.pristine), "context");
-  Unicorn::check(uc_context_save(e, o.pristine), "context save");
+  o.uc.save();
 }
 
-Oracle::~Oracle() {
-  if (impl_->pristine) uc_context_free(impl_->pristine);
-}
+Oracle::~Oracle() = default;
 
 Result Oracle::run(const Case& c, bool raw) {
   Impl& o = *impl_;
   Result res;
   o.current = &res;
   o.intno = -1;
-  uc_context_restore(o.uc.engine(), o.pristine);
-  o.uc.write(CodeBase, c.code.data(), c.code.size());
+  o.uc.restore();
   o.uc.write(DataBase, c.data.data(), c.data.size());
-  o.uc.forgetCode(CodeBase, CodeSize);
+  o.uc.writeCode(CodeBase, c.code.data(), c.code.size());
   o.load(c.in);
 
   // The run stops at the address after the case (unicorn neither stops inside an IT block
@@ -97,7 +73,7 @@ Result Oracle::run(const Case& c, bool raw) {
   }
   const uint64_t begin = c.in.pc | (c.in.thumb() ? 1 : 0);
   const uc_err err = o.uc.run(begin, end, n);
-  const uint32_t pcAfter = o.uc.get(UC_ARM_REG_PC);
+  const uint32_t pcAfter = o.uc.r(15);
 
   // A straight line: the instructions started are the case's, in order (some skipped).
   bool straight = true;
@@ -155,20 +131,16 @@ Result Oracle::run(const Case& c, bool raw) {
     if (o.intno >= 0) res.text += " (interrupt " + std::to_string(o.intno) + ")";
   }
 
-  for (int r = 0; r < 13; ++r) res.r[r] = o.uc.get(UC_ARM_REG_R0 + r);
-  res.r[13] = o.uc.get(UC_ARM_REG_R13);
-  res.r[14] = o.uc.get(UC_ARM_REG_R14);
-  res.r[15] = o.uc.get(UC_ARM_REG_PC);
-  res.cpsr = o.uc.get(UC_ARM_REG_CPSR);
-  for (int i = 0; i < 16; ++i) res.d[i] = o.uc.get64(UC_ARM_REG_D0 + i);
-  res.fpscr = o.uc.get(UC_ARM_REG_FPSCR);
+  const oracle::State after = o.uc.state(DataBase, DataSize);
+  std::copy(after.r.begin(), after.r.end(), res.r);
+  res.cpsr = after.cpsr;
+  std::copy(after.d.begin(), after.d.end(), res.d);
+  res.fpscr = after.fpscr;
   // A32 state at a halfword address: the PC write was UNPREDICTABLE, no answer to compare.
   if (!raw && res.outcome == Outcome::Normal && !(res.cpsr & CpsrT) && (res.r[15] & 2))
     res.outcome = Outcome::Reject;
-  res.code.resize(CodeSize);
-  res.data.resize(DataSize);
-  o.uc.read(CodeBase, res.code.data(), CodeSize);
-  o.uc.read(DataBase, res.data.data(), DataSize);
+  res.code = o.uc.read(CodeBase, CodeSize);
+  res.data = after.data;
   o.current = nullptr;
   return res;
 }

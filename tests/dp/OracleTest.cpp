@@ -4,7 +4,7 @@
 // r0 is the destination, r1 the first operand, r2 the second and r3 a shift amount.
 #include <sstream>
 
-#include "common/Unicorn.h"
+#include "common/Oracle.h"
 #include "dp/DpSupport.h"
 
 namespace dptest {
@@ -20,27 +20,12 @@ struct Out {
   uint32_t nzcv;
 };
 
-// One instruction on unicorn, little-endian: data processing touches no memory.
-class Unicorn {
- public:
-  explicit Unicorn(bool thumb) : uc_(thumb), thumb_(thumb) { uc_.map(Base, 0x1000); }
-
-  // size 2: a 16-bit Thumb instruction in bits 15:0; a 32-bit Thumb word has hw1 in 15:0.
-  Out run(uint32_t word, unsigned size, const Regs& in) {
-    uc_.set(UC_ARM_REG_CPSR, (in.nzcv << 28) | ModeSvc | CpsrI | CpsrF | (thumb_ ? CpsrT : 0));
-    uc_.set(UC_ARM_REG_R0, in.r0);
-    uc_.set(UC_ARM_REG_R1, in.r1);
-    uc_.set(UC_ARM_REG_R2, in.r2);
-    uc_.set(UC_ARM_REG_R3, in.r3);
-    oracle::Unicorn::check(uc_.runOne(Base, word, size, thumb_), "run");
-    return {uc_.get(UC_ARM_REG_R0), uc_.get(UC_ARM_REG_CPSR) >> 28};
-  }
-
- private:
-  static constexpr uint64_t Base = 0x10000;
-  oracle::Unicorn uc_;
-  bool thumb_;
-};
+// r0 and the flags after one instruction on the oracle (size 2: a 16-bit Thumb instruction in
+// bits 15:0; a 32-bit Thumb word has hw1 in 15:0).
+Out onOracle(oracle::OneInstruction& uc, uint32_t word, unsigned size, const Regs& in) {
+  const auto out = uc.run(word, size, {in.r0, in.r1, in.r2, in.r3}, in.nzcv);
+  return {out.r0, out.cpsr >> 28};
+}
 
 // Operand values: zero, carries out of bit 31, signed overflow, equal operands.
 constexpr uint32_t Values[][2] = {{0, 0},
@@ -59,11 +44,12 @@ class DpOracle : public DpFixture {
  protected:
   // Runs word on both sides for every value and flag combination; a failure names
   // the instruction text.
-  void check(const std::string& what, uint32_t word, unsigned size, bool thumb, Unicorn& uc, uint32_t r3 = 0) {
+  void check(const std::string& what, uint32_t word, unsigned size, bool thumb, oracle::OneInstruction& uc,
+             uint32_t r3 = 0) {
     for (auto& v : Values)
       for (uint32_t f : FlagsIn) {
         const Regs in{0xDEADBEEF, v[0], v[1], r3, f};
-        const Out want = uc.run(word, size, in);
+        const Out want = onOracle(uc, word, size, in);
         if (thumb) {
           if (size == 2)
             placeT16(static_cast<uint16_t>(word));
@@ -112,7 +98,7 @@ constexpr A32Op A32Ops[] = {{"and", 0, false, false}, {"eor", 1, false, false}, 
 constexpr const char* ShiftNames[] = {"lsl", "lsr", "asr", "ror"};
 
 TEST_F(DpOracle, A32OperationsOperandKindsAndCarries) {
-  Unicorn uc(false);
+  oracle::OneInstruction uc(false);
   for (const A32Op& op : A32Ops)
     for (uint32_t s = op.test ? 1 : 0; s <= 1; ++s) {
       const uint32_t base = 0xE0000000u | op.opcode << 21 | s << 20 | (op.move ? 0 : 1u << 16);
@@ -134,7 +120,7 @@ TEST_F(DpOracle, A32OperationsOperandKindsAndCarries) {
 }
 
 TEST_F(DpOracle, A32MovwMovt) {
-  Unicorn uc(false);
+  oracle::OneInstruction uc(false);
   check("movw r0, #0xabcd", 0xE30A0BCD, 4, false, uc);
   check("movt r0, #0xabcd", 0xE34A0BCD, 4, false, uc);
 }
@@ -168,7 +154,7 @@ std::vector<T32Variant> variants(const T32Op& op) {
 }
 
 TEST_F(DpOracle, T32ModifiedImmediates) {
-  Unicorn uc(true);
+  oracle::OneInstruction uc(true);
   for (const T32Op& op : T32Ops)
     for (const T32Variant& v : variants(op))
       // The four byte patterns and rotated values: 1bcdefgh rotated by 8 and by 31.
@@ -180,7 +166,7 @@ TEST_F(DpOracle, T32ModifiedImmediates) {
 }
 
 TEST_F(DpOracle, T32ShiftedRegisters) {
-  Unicorn uc(true);
+  oracle::OneInstruction uc(true);
   for (const T32Op& op : T32Ops)
     for (const T32Variant& v : variants(op))
       for (uint32_t type = 0; type < 4; ++type)
@@ -194,7 +180,7 @@ TEST_F(DpOracle, T32ShiftedRegisters) {
 }
 
 TEST_F(DpOracle, T32ShiftsByRegister) {
-  Unicorn uc(true);
+  oracle::OneInstruction uc(true);
   for (uint32_t type = 0; type < 4; ++type)
     for (uint32_t s = 0; s < 2; ++s)
       for (uint32_t amount : RegAmounts) {
@@ -206,7 +192,7 @@ TEST_F(DpOracle, T32ShiftsByRegister) {
 }
 
 TEST_F(DpOracle, T32PlainImmediates) {
-  Unicorn uc(true);
+  oracle::OneInstruction uc(true);
   check("addw r0, r1, #0xabc", t32(0xF601, 0x20BC), 4, true, uc);
   check("subw r0, r1, #0xabc", t32(0xF6A1, 0x20BC), 4, true, uc);
   check("movw r0, #0xabcd", t32(0xF64A, 0x30CD), 4, true, uc);
@@ -216,7 +202,7 @@ TEST_F(DpOracle, T32PlainImmediates) {
 // ---------------------------------------------------------------- 16-bit Thumb
 
 TEST_F(DpOracle, T16FormsOutsideItBlocks) {
-  Unicorn uc(true);
+  oracle::OneInstruction uc(true);
   const struct {
     const char* name;
     uint16_t half;
@@ -242,7 +228,7 @@ TEST_F(DpOracle, T16FormsOutsideItBlocks) {
     for (auto& v : Values)
       for (uint32_t fl : FlagsIn) {
         const Regs in{v[0], 0, v[1], 0, fl};
-        const Out want = uc.run(f.half, 2, in);
+        const Out want = onOracle(uc, f.half, 2, in);
         placeT16(f.half);
         reg(0) = in.r0;
         reg(2) = in.r2;
@@ -258,7 +244,7 @@ TEST_F(DpOracle, T16FormsOutsideItBlocks) {
       for (auto& v : Values)
         for (uint32_t fl : FlagsIn) {
           const Regs in{v[0], 0, 0, amount, fl};
-          const Out want = uc.run(half, 2, in);
+          const Out want = onOracle(uc, half, 2, in);
           placeT16(half);
           reg(0) = in.r0;
           reg(3) = amount;

@@ -5,8 +5,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 
-#include "common/Unicorn.h"
+#include "common/Oracle.h"
 
 namespace fputest {
 
@@ -18,20 +19,19 @@ class ArmModel {
     return model.get();
   }
 
-  void setS(int n, uint32_t v) { uc_.set(UC_ARM_REG_S0 + n, v); }
-  void setD(int n, uint64_t v) { uc_.set64(UC_ARM_REG_D0 + n, v); }
-  uint32_t getS(int n) { return uc_.get(UC_ARM_REG_S0 + n); }
-  uint64_t getD(int n) { return uc_.get64(UC_ARM_REG_D0 + n); }
+  void setS(int n, uint32_t v) { m_.setS(n, v); }
+  void setD(int n, uint64_t v) { m_.setD(n, v); }
+  uint32_t getS(int n) { return m_.s(n); }
+  uint64_t getD(int n) { return m_.d(n); }
 
   // Runs insn with FPSCR = the rounding mode and the other bits given, returns FPSCR
   // afterwards.
   uint32_t run(uint32_t insn, int mode, uint32_t otherFpscrBits = 0) {
     const uint32_t code[2] = {insn, 0xEEF10A10};  // insn; vmrs r0, fpscr
-    uc_.write(kBase, code, sizeof code);
-    uc_.forgetCode(kBase, sizeof code);
-    uc_.set(UC_ARM_REG_FPSCR, (uint32_t(mode) << 22) | otherFpscrBits);
-    if (uc_.run(kBase, kBase + sizeof code) != UC_ERR_OK) return 0xFFFFFFFF;
-    return uc_.get(UC_ARM_REG_R0);
+    m_.writeCode(kBase, code, sizeof code);
+    m_.setFpscr((uint32_t(mode) << 22) | otherFpscrBits);
+    if (m_.run(kBase, kBase + sizeof code) != UC_ERR_OK) return 0xFFFFFFFF;
+    return m_.r(0);
   }
 
  private:
@@ -40,15 +40,15 @@ class ArmModel {
   static std::unique_ptr<ArmModel> load() {
     try {
       auto m = std::make_unique<ArmModel>();
-      m->uc_.map(kBase, 0x1000);
-      m->uc_.enableFp();
+      m->m_.map(kBase, 0x1000);
+      m->m_.enableFp();
       return m;
     } catch (const std::runtime_error&) {
       return nullptr;
     }
   }
 
-  oracle::Unicorn uc_;
+  oracle::Machine m_;
 };
 
 // Fixed-point VCVT with 32-bit fixed values: imm = 32 - fraction bits in imm4:i.

@@ -66,7 +66,7 @@ class Addressing : public LdstTest {
       r3s.push_back(m.r3);
     }
   const auto insns = assemble(lines, thumb);
-  Unicorn uc;
+  Oracle uc;
   for (size_t i = 0; i < insns.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     const uint32_t cpsr = 0x1C0 | ModeSvc | (thumb ? CpsrT : 0);
@@ -108,7 +108,7 @@ TEST_F(Addressing, ThumbAgainstOracle) {
       "ldrh r1, [r2, r3]",  "strh r1, [r2, r3]", "ldrsb r1, [r2, r3]",  "ldrsh r1, [r2, r3]",
       "ldr r1, [pc, #8]",   "ldr.w r1, [pc, #-4]", "ldr.w r1, [pc, #12]"};
   const auto insns = assemble(lines, true);
-  Unicorn uc;
+  Oracle uc;
   for (size_t i = 0; i < insns.size(); ++i) {
     SCOPED_TRACE(lines[i]);
     EXPECT_EQ(againstOracle(uc, {insns[i]}, 0x1C0 | ModeSvc | CpsrT, registers(0x24), static_cast<uint32_t>(i)),

@@ -30,7 +30,7 @@ TEST_F(Exclusive, MonitorSequencesAgainstOracle) {
   };
   for (const auto& seq : sequences) {
     SCOPED_TRACE(seq.back());
-    Unicorn uc;  // a clear monitor
+    Oracle uc;  // a clear monitor
     emu__arm_clrex(cpu);
     EXPECT_EQ(againstOracle(uc, assemble(seq, false), 0x1C0 | ModeSvc, registers()), "");
   }

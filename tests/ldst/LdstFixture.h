@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/ExternalAsm.h"
-#include "common/Unicorn.h"
+#include "common/Oracle.h"
 #include "loop/LoopFixture.h"
 
 namespace ldsttest {
@@ -98,38 +98,15 @@ inline std::vector<uint8_t> be32Code(const std::vector<Insn>& insns, bool thumb)
   return bytes;
 }
 
-class Unicorn {
+// The oracle with these tests' memory: the code page at CodeAt, the data window at DataAt;
+// with fp, the floating-point unit on.
+class Oracle : public oracle::Machine {
  public:
-  Unicorn() : uc_(false, true) {
-    uc_.map(CodeAt, 0x1000);
-    uc_.map(DataAt, DataSize);
+  explicit Oracle(bool fp = false) : Machine(true) {
+    map(CodeAt, 0x1000);
+    map(DataAt, DataSize);
+    if (fp) enableFp();
   }
-
-  void code(const std::vector<Insn>& insns) {
-    const std::vector<uint8_t> bytes = be32Code(insns, thumb_);
-    uc_.write(CodeAt, bytes.data(), bytes.size());
-    uc_.forgetCode(CodeAt, bytes.size());
-  }
-  void data(const std::vector<uint8_t>& bytes) { uc_.write(DataAt, bytes.data(), bytes.size()); }
-  std::vector<uint8_t> data() {
-    std::vector<uint8_t> bytes(DataSize);
-    uc_.read(DataAt, bytes.data(), bytes.size());
-    return bytes;
-  }
-  // cpsr with CPSR.E set; r0 to r14 of that mode.
-  void state(uint32_t cpsr, const std::array<uint32_t, 15>& r) {
-    thumb_ = cpsr & CpsrT;
-    uc_.set(UC_ARM_REG_CPSR, cpsr | CpsrE);
-    for (int i = 0; i < 15; ++i) uc_.set(oracle::Unicorn::gpr(i), r[static_cast<size_t>(i)]);
-  }
-  // Runs n instructions from CodeAt; false when unicorn stops with an error.
-  bool run(size_t n) { return uc_.run(CodeAt | (thumb_ ? 1 : 0), 0xFFFFFFFE, n) == UC_ERR_OK; }
-  uint32_t reg(int r) { return uc_.get(oracle::Unicorn::gpr(r)); }
-  uint32_t cpsr() { return uc_.get(UC_ARM_REG_CPSR); }
-
- private:
-  oracle::Unicorn uc_;
-  bool thumb_ = false;
 };
 
 // ---- The processor side.
@@ -222,40 +199,48 @@ class LdstTest : public looptest::LoopFixture {
     return n;
   }
 
-  // Runs the instructions from the same registers (r0 to r14 of the mode of cpsr),
-  // CPSR (with E set) and data on both sides; answers the differences, "" when none.
-  std::string againstOracle(Unicorn& uc, const std::vector<Insn>& insns, uint32_t cpsr,
-                            const std::array<uint32_t, 15>& regs, uint32_t seed = 0) {
+  // r0-r15, CPSR, FPSCR, D0-D15 and the data window.
+  oracle::State ourState() {
+    oracle::State st;
+    for (uint32_t i = 0; i < 15; ++i) st.r[i] = *cpu->CurrentRegisterMap[i];
+    st.r[15] = pc();
+    st.cpsr = cpu->Cpsr;
+    st.fpscr = cpu->Fpscr;
+    for (uint32_t i = 0; i < 16; ++i) st.d[i] = uint64_t{cpu->FPRegs[2 * i + 1]} << 32 | cpu->FPRegs[2 * i];
+    st.data = dataBytes();
+    return st;
+  }
+
+  // Runs the instructions from the same registers (r0 to r14 of the mode of cpsr), CPSR
+  // (with E set), data and, with fp, D0-D15 and FPSCR on both sides; answers the
+  // differences, "" when none.
+  std::string againstOracle(Oracle& uc, const std::vector<Insn>& insns, uint32_t cpsr,
+                            const std::array<uint32_t, 15>& regs, uint32_t seed = 0, bool fp = false) {
     fill(seed);
     for (uint32_t a = CodeAt; a < CodeAt + 0x1000; a += 4) mem.poke32(a, 0);
     start(cpsr | CpsrE);
     for (uint32_t i = 0; i < 15; ++i) r(i) = regs[i];
     place(insns);
     mem.calls.clear();
+    const oracle::State before = ourState();
     const std::string fatal = run(insns.size());
-    uc.state(cpsr, regs);
-    uc.code(insns);
-    uc.data(pattern);
-    const bool ok = uc.run(insns.size());
-    std::ostringstream d;
-    d << std::hex;
-    if (!fatal.empty()) d << "ours stopped: " << fatal << "\n";
-    if (!ok) d << "the oracle stopped\n";
-    for (int i = 0; i < 16; ++i) {
-      const uint32_t ours = i == 15 ? pc() : r(static_cast<uint32_t>(i));
-      if (ours != uc.reg(i)) d << "r" << std::dec << i << std::hex << ": ours " << ours << ", oracle " << uc.reg(i) << "\n";
+
+    const bool thumb = cpsr & CpsrT;
+    uc.setCpsr(cpsr | CpsrE);
+    for (int i = 0; i < 15; ++i) uc.setR(i, regs[static_cast<size_t>(i)]);
+    if (fp) {
+      for (int i = 0; i < 16; ++i) uc.setD(i, before.d[static_cast<size_t>(i)]);
+      uc.setFpscr(before.fpscr);
     }
-    const uint32_t compared = 0xFE0FFE3F;  // flags, IT, GE, E, T, mode
-    if ((cpu->Cpsr & compared) != (uc.cpsr() & compared))
-      d << "cpsr: ours " << cpu->Cpsr << ", oracle " << uc.cpsr() << "\n";
-    const std::vector<uint8_t> ours = dataBytes(), theirs = uc.data();
-    int shown = 0;
-    for (uint32_t i = 0; i < DataSize && shown < 8; ++i)
-      if (ours[i] != theirs[i]) {
-        d << "mem " << DataAt + i << ": ours " << int{ours[i]} << ", oracle " << int{theirs[i]} << "\n";
-        ++shown;
-      }
-    return d.str();
+    const std::vector<uint8_t> code = be32Code(insns, thumb);
+    uc.writeCode(CodeAt, code.data(), code.size());
+    uc.write(DataAt, pattern.data(), pattern.size());
+    const bool ok = uc.run(CodeAt | (thumb ? 1 : 0), 0xFFFFFFFE, insns.size()) == UC_ERR_OK;
+
+    std::string d;
+    if (!fatal.empty()) d += "ours stopped: " + fatal + "\n";
+    if (!ok) d += "the oracle stopped\n";
+    return d + oracle::differences(ourState(), uc.state(DataAt, DataSize), {.fp = fp, .dataAt = DataAt});
   }
 
   std::vector<uint8_t> pattern;

@@ -34,7 +34,7 @@ TEST_F(Multiple, EveryVariantAgainstOracle) {
   for (bool isThumb : {false, true}) {
     const auto& lines = isThumb ? thumb : a32;
     const auto insns = assemble(lines, isThumb);
-    Unicorn uc;
+    Oracle uc;
     for (size_t i = 0; i < insns.size(); ++i) {
       SCOPED_TRACE(lines[i]);
       auto regs = registers();

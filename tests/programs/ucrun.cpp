@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/Unicorn.h"
+#include "common/Oracle.h"
 #include "oxle-host/Models.h"
 
 namespace {
@@ -35,43 +35,16 @@ struct Machine {
   bool irqDue = false;
 };
 
-uint64_t deviceRead(uc_engine*, uint64_t, unsigned, void*) { return 0; }
-
-void deviceWrite(uc_engine* uc, uint64_t offset, unsigned, uint64_t value, void* user) {
-  auto* m = static_cast<Machine*>(user);
-  if (offset == 0) {
-    m->console += static_cast<char>(value & 0xFF);
-  } else if (offset == 4) {
-    m->exited = true;
-    m->exitValue = static_cast<uint32_t>(value);
-    uc_emu_stop(uc);
-  }
-}
-
 // IRQ entry as the architecture takes it with SCTLR.V = 0, TE = 0, EE = 1, before the
 // instruction at nextPc.
-void enterIrq(oracle::Unicorn& uc, uint32_t nextPc) {
-  const uint32_t cpsr = uc.get(UC_ARM_REG_CPSR);
+void enterIrq(oracle::Machine& uc, uint32_t nextPc) {
+  const uint32_t cpsr = uc.cpsr();
   const uint32_t entered = (cpsr & 0xF80F0000u & ~0x06000000u) | 0x200 | 0x180 | (cpsr & 0x40) | 0x12;
-  uc.set(UC_ARM_REG_CPSR, entered);
-  uc.set(UC_ARM_REG_SPSR, cpsr);
-  uc.set(UC_ARM_REG_LR, nextPc + 4);
-  uc.set(UC_ARM_REG_PC, 0x18);
+  uc.setCpsr(entered);
+  uc.setSpsr(cpsr);
+  uc.setR(14, nextPc + 4);
+  uc.setR(15, 0x18);
 }
-
-// Stops the run before the instruction at which the IRQ is due; main() enters it.
-void onCode(uc_engine* uc, uint64_t, uint32_t, void* user) {
-  auto* m = static_cast<Machine*>(user);
-  if (m->irqPending && m->steps >= m->irqAt) {
-    m->irqPending = false;
-    m->irqDue = true;
-    uc_emu_stop(uc);
-    return;
-  }
-  ++m->steps;
-}
-
-void onWrite(uc_engine*, uc_mem_type, uint64_t, int, int64_t, void* user) { ++static_cast<Machine*>(user)->stores; }
 
 int usage() {
   std::fprintf(stderr, "usage: oxle-uc-run [--irq N] [--steps N] [--stats | --fast] program.elf\n");
@@ -111,10 +84,17 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    oracle::Unicorn uc(false, true);
+    oracle::Machine uc(true);
     uc.map(0, RamSize);
-    oracle::Unicorn::check(
-        uc_mmio_map(uc.engine(), oxle::host::DevicePage, 0x1000, deviceRead, &m, deviceWrite, &m), "device page");
+    uc.mapDevice(oxle::host::DevicePage, 0x1000, [&](uint64_t offset, uint64_t value) {
+      if (offset == 0) {
+        m.console += static_cast<char>(value & 0xFF);
+      } else if (offset == 4) {
+        m.exited = true;
+        m.exitValue = static_cast<uint32_t>(value);
+        uc.stop();
+      }
+    });
     std::vector<uint8_t> bytes;
     for (auto& seg : image.segments) {
       if (seg.addr + seg.memSize > RamSize) {
@@ -128,26 +108,30 @@ int main(int argc, char** argv) {
       }
       uc.write(seg.addr, bytes.data(), bytes.size());
     }
-    uc_hook hook, writes;
+    // Stops the run before the instruction at which the IRQ is due; the loop below enters it.
     if (!fast)
-      oracle::Unicorn::check(
-          uc_hook_add(uc.engine(), &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&onCode), &m, 1, 0), "code hook");
-    if (stats)
-      oracle::Unicorn::check(
-          uc_hook_add(uc.engine(), &writes, UC_HOOK_MEM_WRITE, reinterpret_cast<void*>(&onWrite), &m, 1, 0),
-          "write hook");
+      uc.onInstruction([&](uint32_t) {
+        if (m.irqPending && m.steps >= m.irqAt) {
+          m.irqPending = false;
+          m.irqDue = true;
+          uc.stop();
+          return;
+        }
+        ++m.steps;
+      });
+    if (stats) uc.onAccess([&](bool write, uint32_t, int) { m.stores += write; });
     // Supervisor mode, IRQ and FIQ masked, big-endian data; CPACR grants cp10 and cp11
     // as the processor's reset value does.
     uc.set(UC_ARM_REG_C1_C0_2, 0x00F00000);
-    uc.set(UC_ARM_REG_CPSR, 0x1D3 | 0x200 | ((image.entry & 1) ? 0x20 : 0));
+    uc.setCpsr(0x1D3 | 0x200 | ((image.entry & 1) ? 0x20 : 0));
     uint64_t pc = image.entry;
     uc_err e;
     for (;;) {
       e = uc.run(pc, 0xFFFFFFFF, fast ? 0 : limit > m.steps ? limit - m.steps : 1);
       if (!m.irqDue || m.exited || e != UC_ERR_OK) break;
       m.irqDue = false;
-      if (!(uc.get(UC_ARM_REG_CPSR) & 0x80)) enterIrq(uc, uc.get(UC_ARM_REG_PC));
-      pc = uc.get(UC_ARM_REG_PC) | (uc.get(UC_ARM_REG_CPSR) & 0x20 ? 1 : 0);
+      if (!(uc.cpsr() & 0x80)) enterIrq(uc, uc.r(15));
+      pc = uc.r(15) | (uc.cpsr() & 0x20 ? 1 : 0);
     }
     std::fwrite(m.console.data(), 1, m.console.size(), stdout);
     if (stats)
@@ -155,7 +139,7 @@ int main(int argc, char** argv) {
                    static_cast<unsigned long long>(m.stores));
     if (!m.exited) {
       std::fprintf(stderr, "oxle-uc-run: stopped without exit (%s) at pc 0x%.8x after %llu instructions\n",
-                   uc_strerror(e), uc.get(UC_ARM_REG_PC), static_cast<unsigned long long>(m.steps));
+                   uc_strerror(e), uc.r(15), static_cast<unsigned long long>(m.steps));
       return 1;
     }
   } catch (const std::runtime_error& x) {

@@ -5,7 +5,7 @@
 
 #include "RuntimeFixture.h"
 #include "Target/Common/IntrinsicFieldGetters.h"
-#include "UnicornOracle.h"
+#include "common/Oracle.h"
 #include "oxle-c/Support/Bitmanip.h"
 
 namespace rttest {
@@ -16,12 +16,12 @@ using BitsTest = RuntimeTest;
 constexpr uint32_t CarryBit = 1u << 29;
 
 TEST_F(BitsTest, ArmModifiedImmediateAgainstTheOracle) {
-  UnicornOracle uc(false);
+  oracle::OneInstruction uc(false);
   for (uint32_t c = 0; c < 2; ++c) {
     cpu->Cpsr = 0x1D3 | (c ? CarryBit : 0);
     for (uint32_t imm12 = 0; imm12 < 4096; ++imm12) {
       // MOVS r0, #<imm12>
-      const auto r = uc.run(0xE3B00000u | imm12, 0, c << 1);
+      const auto r = uc.run(0xE3B00000u | imm12, 4, {0, 0, 0, 0}, c << 1);
       ASSERT_EQ(emu__arm_expandImmediate(imm12), r.r0) << std::hex << imm12;
       ASSERT_EQ(emu__arm_getExpandedImm12_C(cpu, imm12), (r.cpsr & CarryBit) != 0) << std::hex << imm12;
     }
@@ -33,13 +33,13 @@ TEST_F(BitsTest, ArmModifiedImmediateAgainstTheOracle) {
 }
 
 TEST_F(BitsTest, ThumbModifiedImmediateAgainstTheOracle) {
-  UnicornOracle uc(true);
+  oracle::OneInstruction uc(true);
   for (uint32_t c = 0; c < 2; ++c) {
     cpu->Cpsr = 0x1F3 | (c ? CarryBit : 0);
     for (uint32_t imm12 = 0; imm12 < 4096; ++imm12) {
       // MOVS.W r0, #<const>: i in hw1 bit 10, imm3 in hw2 bits 14:12, imm8 in hw2 bits 7:0
       const uint32_t instr = 0xF05F0000u | ((imm12 & 0x800) << 15) | ((imm12 & 0x700) << 4) | (imm12 & 0xFF);
-      const auto r = uc.run(instr, 0, c << 1);
+      const auto r = uc.run(instr >> 16 | instr << 16, 4, {0, 0, 0, 0}, c << 1);  // hw1 in bits 15:0
       ASSERT_EQ(emu__thumb_expandImmediate(imm12), r.r0) << std::hex << imm12;
       ASSERT_EQ(emu__thumb_getExpandedImm12_C(cpu, imm12), (r.cpsr & CarryBit) != 0) << std::hex << imm12;
     }
@@ -52,7 +52,7 @@ TEST_F(BitsTest, ThumbModifiedImmediateAgainstTheOracle) {
 }
 
 TEST_F(BitsTest, ImmediateShiftsAgainstTheOracle) {
-  UnicornOracle uc(false);
+  oracle::OneInstruction uc(false);
   const uint32_t values[] = {0, 1, 2, 0x80000000, 0x7FFFFFFF, 0xFFFFFFFF, 0x12345678, 0x87654321, 0x90000003};
   for (uint32_t c = 0; c < 2; ++c) {
     cpu->Cpsr = 0x1D3 | (c ? CarryBit : 0);
@@ -60,7 +60,7 @@ TEST_F(BitsTest, ImmediateShiftsAgainstTheOracle) {
       for (uint32_t imm5 = 0; imm5 < 32; ++imm5)
         for (uint32_t x : values) {
           // MOVS r0, r1, <type> #<imm5>
-          const auto r = uc.run(0xE1B00001u | (imm5 << 7) | (type << 5), x, c << 1);
+          const auto r = uc.run(0xE1B00001u | (imm5 << 7) | (type << 5), 4, {0, x, 0, 0}, c << 1);
           const uint64_t packed = emu__thumb_computeShifted64(cpu, type, x, imm5);
           SCOPED_TRACE(::testing::Message() << "type " << type << " imm5 " << imm5 << " x " << std::hex << x);
           ASSERT_EQ(static_cast<uint32_t>(packed), r.r0);
@@ -245,7 +245,7 @@ TEST_F(BitsTest, FieldExtractors) {
 }
 
 TEST_F(BitsTest, ConditionsAgainstTheOracle) {
-  UnicornOracle uc(false);
+  oracle::OneInstruction uc(false);
   using Named = bool (*)(cpu_t*);
   const Named named[15] = {emu__arm_testCondEQ, emu__arm_testCondNE, emu__arm_testCondCS, emu__arm_testCondCC,
                            emu__arm_testCondMI, emu__arm_testCondPL, emu__arm_testCondVS, emu__arm_testCondVC,
@@ -255,7 +255,7 @@ TEST_F(BitsTest, ConditionsAgainstTheOracle) {
     for (uint32_t nzcv = 0; nzcv < 16; ++nzcv) {
       SCOPED_TRACE(::testing::Message() << "cond " << cond << " nzcv " << nzcv);
       // MOV<cond> r0, #1
-      const bool passes = uc.run((cond << 28) | 0x03A00001u, 0, nzcv).r0 == 1;
+      const bool passes = uc.run((cond << 28) | 0x03A00001u, 4, {0, 0, 0, 0}, nzcv).r0 == 1;
       cpu->Cpsr = (nzcv << 28) | 0x1F3;
       EXPECT_EQ(emu__arm_testCond(cpu, cond), passes);
       EXPECT_EQ(named[cond](cpu), passes);

@@ -11,39 +11,6 @@ using namespace ldsttest;
 constexpr uint32_t FpexcEn = 1u << 30;
 constexpr uint32_t Stack = DataAt + 0x1000;
 
-// unicorn with the FPU on: CPACR cp10/cp11 full access and FPEXC.EN.
-class FpOracle {
- public:
-  FpOracle() : uc_(false, true) {
-    uc_.map(CodeAt, 0x1000);
-    uc_.map(DataAt, DataSize);
-    uc_.enableFp();
-  }
-
-  void code(const std::vector<Insn>& insns, bool thumb) {
-    thumb_ = thumb;
-    const std::vector<uint8_t> bytes = be32Code(insns, thumb);
-    uc_.write(CodeAt, bytes.data(), bytes.size());
-    uc_.forgetCode(CodeAt, bytes.size());
-  }
-  void data(const std::vector<uint8_t>& bytes) { uc_.write(DataAt, bytes.data(), bytes.size()); }
-  std::vector<uint8_t> data() {
-    std::vector<uint8_t> bytes(DataSize);
-    uc_.read(DataAt, bytes.data(), bytes.size());
-    return bytes;
-  }
-  bool run(size_t n) { return uc_.run(CodeAt | (thumb_ ? 1 : 0), 0xFFFFFFFE, n) == UC_ERR_OK; }
-  void write(int reg, uint32_t v) { uc_.set(reg, v); }
-  uint32_t read(int reg) { return uc_.get(reg); }
-  void setD(int n, uint64_t v) { uc_.set64(UC_ARM_REG_D0 + n, v); }
-  uint64_t getD(int n) { return uc_.get64(UC_ARM_REG_D0 + n); }
-  static int gpr(int r) { return oracle::Unicorn::gpr(r); }
-
- private:
-  oracle::Unicorn uc_;
-  bool thumb_ = false;
-};
-
 class VfpTransfer : public LdstTest {
  protected:
   void SetUp() override {
@@ -64,53 +31,14 @@ class VfpTransfer : public LdstTest {
     regs[3] = DataAt + 0x200;
     regs[13] = Stack;
     regs[14] = 0x1234;
-    const uint32_t cpsr = 0x1C0 | ModeSvc | CpsrE | (thumb ? CpsrT : 0);
-    auto seed = [](uint32_t i) { return 0x0102030405060708ull * (i + 1) ^ 0xA5A5A5A5ull; };
-    fill(3);
-    for (uint32_t a = CodeAt; a < CodeAt + 0x1000; a += 4) mem.poke32(a, 0);
-    start(cpsr);
-    for (uint32_t i = 0; i < 15; ++i) r(i) = regs[i];
     for (uint32_t i = 0; i < 16; ++i) {
-      cpu->FPRegs[2 * i] = static_cast<uint32_t>(seed(i));
-      cpu->FPRegs[2 * i + 1] = static_cast<uint32_t>(seed(i) >> 32);
+      const uint64_t seed = 0x0102030405060708ull * (i + 1) ^ 0xA5A5A5A5ull;
+      cpu->FPRegs[2 * i] = static_cast<uint32_t>(seed);
+      cpu->FPRegs[2 * i + 1] = static_cast<uint32_t>(seed >> 32);
     }
     cpu->Fpscr = fpscr;
-    place(insns);
-    const std::string fatal = run(insns.size());
-
-    FpOracle uc;
-    uc.write(UC_ARM_REG_CPSR, cpsr);
-    for (int i = 0; i < 15; ++i) uc.write(FpOracle::gpr(i), regs[static_cast<size_t>(i)]);
-    for (uint32_t i = 0; i < 16; ++i) uc.setD(static_cast<int>(i), seed(i));
-    uc.write(UC_ARM_REG_FPSCR, fpscr);
-    uc.code(insns, thumb);
-    uc.data(pattern);
-    const bool ok = uc.run(insns.size());
-
-    std::ostringstream out;
-    out << std::hex;
-    if (!fatal.empty()) out << "ours stopped: " << fatal << "\n";
-    if (!ok) out << "the oracle stopped\n";
-    for (int i = 0; i < 16; ++i) {
-      const uint32_t ours = i == 15 ? pc() : r(static_cast<uint32_t>(i));
-      const uint32_t theirs = uc.read(FpOracle::gpr(i));
-      if (ours != theirs) out << "r" << std::dec << i << std::hex << ": ours " << ours << ", oracle " << theirs << "\n";
-    }
-    constexpr uint32_t compared = 0xF80F03FF;
-    if ((cpu->Cpsr & compared) != (uc.read(UC_ARM_REG_CPSR) & compared))
-      out << "cpsr: ours " << cpu->Cpsr << ", oracle " << uc.read(UC_ARM_REG_CPSR) << "\n";
-    if (cpu->Fpscr != uc.read(UC_ARM_REG_FPSCR))
-      out << "fpscr: ours " << cpu->Fpscr << ", oracle " << uc.read(UC_ARM_REG_FPSCR) << "\n";
-    for (uint32_t i = 0; i < 16; ++i)
-      if (d(i) != uc.getD(static_cast<int>(i))) out << "d" << std::dec << i << std::hex << ": ours " << d(i) << ", oracle " << uc.getD(static_cast<int>(i)) << "\n";
-    const std::vector<uint8_t> ours = dataBytes(), theirs = uc.data();
-    int shown = 0;
-    for (uint32_t i = 0; i < DataSize && shown < 8; ++i)
-      if (ours[i] != theirs[i]) {
-        out << "mem " << DataAt + i << ": ours " << int{ours[i]} << ", oracle " << int{theirs[i]} << "\n";
-        ++shown;
-      }
-    return out.str();
+    Oracle uc(true);
+    return againstOracle(uc, insns, 0x1C0 | ModeSvc | (thumb ? CpsrT : 0), regs, 3, true);
   }
 };
 
