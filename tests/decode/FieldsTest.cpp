@@ -54,24 +54,25 @@ TEST(Fields, NamesAndCounts) {
       "op", "u", "U", "P", "p", "W", "M", "m", "M_P", "R", "E", "A", "I", "F", "AIF", "imod", "mode", "option", "J1",
       "J2", "coproc", "opc1", "opc2", "CRd", "CRn", "CRm", "register_list"};
   ASSERT_EQ(known.size(), 77u);
-  // the A32 share of the extractors
-  int forms = 0, extractors = 0, signedOnes = 0;
+  // Every A32 form but the ones listed has fields, each with its extractor; the signed ones are
+  // the branch offsets.
+  std::set<std::string> withoutFields, signedOnes;
   for (const auto& f : cat::kForms) {
     for (int i = 0; i < f.nfields; ++i) EXPECT_TRUE(known.count(f.fields[i].name)) << f.name << " " << f.fields[i].name;
     if (!isA32(f)) continue;
-    forms += f.nfields > 0;
+    if (f.nfields == 0) withoutFields.insert(f.name);
     for (int i = 0; i < f.nfields; ++i) {
-      ++extractors;
-      signedOnes += f.fields[i].isSigned;
+      const cat::Field& fld = f.fields[i];
+      EXPECT_TRUE(fld.isSigned ? fld.getS != nullptr : fld.getU != nullptr) << f.name << " " << fld.name;
+      if (fld.isSigned) signedOnes.insert(std::string(f.name) + "_" + fld.name);
     }
     bool conditional = std::string(f.cond) == "cond";
     bool hasCond = false;
     for (int i = 0; i < f.nfields; ++i) hasCond |= std::string(f.fields[i].name) == "cond";
     EXPECT_EQ(hasCond, conditional) << f.name;
   }
-  EXPECT_EQ(forms, 813);
-  EXPECT_EQ(extractors, 3561);
-  EXPECT_EQ(signedOnes, 3);  // b, bl, blx_imm_a2
+  EXPECT_EQ(withoutFields, std::set<std::string>{"clrex"});
+  EXPECT_EQ(signedOnes, (std::set<std::string>{"b_imm24", "bl_imm24", "blx_imm_a2_imm25"}));
 }
 
 // Every bit of a field moves its own bit of the value; no other bit of the word changes it.

@@ -1,4 +1,4 @@
-// Thumb operand-field extractors: which forms have them, how many, the telling layouts (split
+// Thumb operand-field extractors: which forms have them, the telling layouts (split
 // immediates, register numbers by precision, the extractors of bits a form's encoding lacks),
 // and the 16-bit forms' indifference to bits 31:16.
 #include <dlfcn.h>
@@ -32,8 +32,8 @@ TEST(ThumbFields, FormsAndCounts) {
       "ldrshlit_32_thumb", "ldrshulit_32_thumb", "pldlit32_thumb", "pldlitu32_thumb", "mrsapp32_thumb",
       "mrssys32_thumb", "mrsbanked32_thumb", "msrregapp32_thumb", "msrregsys32_0_thumb", "msrregsys32_1_thumb",
       "msrregsys32_2_thumb", "msrregsys32_3_thumb", "msrbanked32_thumb"};
+  // A form has an extractor for every field or for none.
   std::set<std::string> without, signedOnes;
-  int forms = 0, thumbForms = 0, extractors = 0, thumbExtractors = 0;
   for (const auto& f : cat::kForms) {
     int n = 0;
     for (int i = 0; i < f.nfields; ++i) {
@@ -42,18 +42,10 @@ TEST(ThumbFields, FormsAndCounts) {
       ++n;
       if (fld.isSigned) signedOnes.insert(std::string(f.name) + "_" + fld.name);
     }
-    forms += n > 0;
-    extractors += n;
-    if (!isThumb(f)) continue;
-    thumbForms += n > 0;
-    thumbExtractors += n;
-    if (!n) without.insert(f.name);
+    EXPECT_TRUE(n == 0 || n == f.nfields) << f.name;
+    if (isThumb(f) && !n) without.insert(f.name);
   }
   EXPECT_EQ(without, withoutExtractors);
-  EXPECT_EQ(thumbForms, 461);
-  EXPECT_EQ(thumbExtractors, 1367);
-  EXPECT_EQ(forms, 1274);
-  EXPECT_EQ(extractors, 4928);
   EXPECT_EQ(signedOnes, (std::set<std::string>{"b_imm24", "bl_imm24", "blx_imm_a2_imm25", "b_t1_imm8",
                                                "uncondbr16_s_imm11"}));
 }

@@ -144,12 +144,17 @@ bool unpredictableRegisters(const Insn& i) {
   if (hi >= 0 && hi == lo) return true;
   if (f.name == "umaal" && rd == field(i, "Ra")) return true;  // the A32 UMAAL calls RdHi Rd, RdLo Ra
   if (f.family == "vfp") {
-    if (named(f, "^vmrs.*")) return false;  // Rt = 15 moves the flags
+    // VMRS to r15 moves the FPSCR flags to APSR; from any other register it is UNPREDICTABLE
+    // (this processor writes the PC, the oracle the flags).
+    if (named(f, "^vmrs.*")) return rt == 15 && field(i, "reg") != 1;
     const int rt2 = field(i, "Rt2");
     const bool toCore = field(i, "op") == 1 || named(f, ".*to_arm.*");
     if (rt == 15 || rt2 == 15 || (toCore && rt >= 0 && rt == rt2)) return true;
     if (f.isa != Isa::A32 && (rt == 13 || rt2 == 13)) return true;
-    return named(f, "^(vldm|vstm).*_(uw|pw)_.*") && rn == 15;
+    // A PC base is UNPREDICTABLE with write-back, and in Thumb for VLDM, VSTM and VSTR whatever
+    // the form (only VLDR reads a literal there); this processor reads it as the address + 8.
+    if (rn == 15 && named(f, "^(vldm|vstm|vstr)_.*")) return named(f, ".*_(uw|pw)_.*") || f.isa != Isa::A32;
+    return false;
   }
   if (f.isa == Isa::A32) {
     const bool p = (w >> 24) & 1, wbit = (w >> 21) & 1, wb = !p || wbit;
@@ -272,7 +277,8 @@ const std::vector<Rule>& rules() {
        }},
       {{"unpredictable-registers",
         "UNPREDICTABLE register choices (write-back conflicts, base in the list, r15 in register-shifted forms, "
-        "RdHi = RdLo, odd pair registers)"},
+        "RdHi = RdLo, odd pair registers, VMRS to r15 but of FPSCR, a PC base of VLDM/VSTM with write-back "
+        "and of Thumb VLDM/VSTM/VSTR)"},
        [](const MaskContext& m) { return anyInsn(m, unpredictableRegisters); }},
       {{"strex-unpaired", "STREX without a matching LDREX"},
        [](const MaskContext& m) {
@@ -312,18 +318,6 @@ const std::vector<Rule>& rules() {
          return anyInsn(m, [](const Insn& i) {
            const int reg = field(i, "reg");
            return named(*i.form, "^vmrs_.*") && (reg == 0 || reg == 6 || reg == 7);
-         });
-       }},
-      {{"vfp-thumb-pc-base", "Thumb VLDM/VSTM/VSTR with Rn = 15 (UNPREDICTABLE; the base reads as the address + 8 here)"},
-       [](const MaskContext& m) {
-         return anyInsn(m, [](const Insn& i) {
-           return i.form->isa == Isa::T32 && named(*i.form, "^(vldm|vstm|vstr)_.*") && field(i, "Rn") == 15;
-         });
-       }},
-      {{"vmrs-pc", "VMRS to r15 of a register other than FPSCR (UNPREDICTABLE)"},
-       [](const MaskContext& m) {
-         return anyInsn(m, [](const Insn& i) {
-           return named(*i.form, "^vmrs_.*") && field(i, "Rt") == 15 && field(i, "reg") != 1;
          });
        }},
       {{"banked-mrs-msr", "banked MRS/MSR encodings (plain MRS/MSR here)"},

@@ -58,14 +58,15 @@ std::string lookupName(uint32_t w) {
   return i < static_cast<int>(formNames().size()) ? formNames()[i] : "<bad index " + std::to_string(i) + ">";
 }
 
+// One index per A32 form of the catalogue.
 TEST(Lookup, IndexSpaceAndRecords) {
-  ASSERT_EQ(formNames().size(), 814u);
-  EXPECT_EQ(oxle::arm::kA32FormCount, 814u);
+  const unsigned forms = static_cast<unsigned>(formNames().size());
+  EXPECT_EQ(oxle::arm::kA32FormCount, forms);
   EXPECT_EQ(formNames().front(), "Cdp");
   EXPECT_EQ(formNames().back(), "vsub64");
   // the records stand in the same order, and asmLookup answers the record of the index
-  for (unsigned i = 0; i < 814; ++i) EXPECT_STREQ(oxle::arm::instDefAt(i)->name, formNames()[i].c_str());
-  EXPECT_EQ(oxle::arm::instDefAt(814), nullptr);
+  for (unsigned i = 0; i < forms; ++i) EXPECT_STREQ(oxle::arm::instDefAt(i)->name, formNames()[i].c_str());
+  EXPECT_EQ(oxle::arm::instDefAt(forms), nullptr);
   for (uint32_t w : {0xE1600011u, 0xE29EF004u, 0xFA123456u, 0xEE700B40u})
     EXPECT_EQ(oxle::arm::asmLookup(w), oxle::arm::instDefAt(asmLookupIndex(w))) << std::hex << w;
   EXPECT_EQ(oxle::arm::asmLookup(0xE7108211u), nullptr);
@@ -131,7 +132,7 @@ TEST(Lookup, LogsNothing) {
 // ---- every word
 
 struct Tally {
-  std::vector<uint64_t> perIndex = std::vector<uint64_t>(814);
+  std::vector<uint64_t> perIndex = std::vector<uint64_t>(formNames().size());
   uint64_t none = 0;
   uint64_t mismatches = 0;
   uint32_t firstMismatch = 0;
@@ -162,7 +163,7 @@ TEST(DISABLED_LookupScan, AllWords) {
   scanConditions(4u, [&](uint32_t c) { scanCondition(c, &tallies[c]); });
 
   uint64_t none = 0;
-  std::vector<uint64_t> perIndex(814);
+  std::vector<uint64_t> perIndex(formNames().size());
   for (uint32_t c = 0; c < 16; ++c) {
     const Tally& t = tallies[c];
     EXPECT_EQ(t.mismatches, 0u) << "condition " << c << ", first word " << std::hex << t.firstMismatch;

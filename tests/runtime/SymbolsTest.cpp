@@ -102,16 +102,18 @@ TEST_F(PluginSymbols, NothingElseIsExported) {
 TEST(ContractNames, HoldEveryExtractorAndTheEntryPoints) {
   namespace cat = oxle::arm::isa::catalogue;
   const std::set<std::string> contract(std::begin(ContractNames), std::end(ContractNames));
-  size_t extractors = 0;
+  // The operand-field extractors of the contract are the catalogue's, no more, no fewer.
+  std::set<std::string> catalogued, declared;
   for (const cat::Form& f : cat::kForms)
     for (int i = 0; i < f.nfields; ++i) {
       const cat::Field& fld = f.fields[i];
-      if (!fld.getU && !fld.getS) continue;
-      const std::string name = std::string("emu__getField_") + f.name + "_" + fld.name + (fld.isSigned ? "_s" : "_u");
-      EXPECT_EQ(contract.count(name), 1u) << name;
-      ++extractors;
+      if (fld.getU || fld.getS)
+        catalogued.insert(std::string("emu__getField_") + f.name + "_" + fld.name + (fld.isSigned ? "_s" : "_u"));
     }
-  EXPECT_GT(extractors, 0u);
+  for (const std::string& n : contract)
+    if (n.rfind("emu__getField_", 0) == 0 && n != "emu__getField_u" && n != "emu__getField_s") declared.insert(n);
+  EXPECT_FALSE(catalogued.empty());
+  EXPECT_EQ(catalogued, declared);
   for (const char* name : {"oxle_pluginInit", "emu__emulate", "emu__decodeInstr_a32Isa", "emu__decodeInstr_thumbIsa",
                            "emu__fetchInst_a32Isa", "emu__fetchInst_thumbIsa", "emu.trap.data_abort",
                            "emu.trap.virtual_irq", "primaryDecoderMask", "isaVersion", "pageSize",
