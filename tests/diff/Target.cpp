@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "Harness.h"
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 #include "oxle-host/Host.h"
 #include "oxle-host/Models.h"
 

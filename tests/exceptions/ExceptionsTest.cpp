@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 #include "common/TestProcessor.h"
 #include "oxle-host/Host.h"
 

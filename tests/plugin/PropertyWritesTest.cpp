@@ -4,7 +4,7 @@
 #include <string>
 
 #include "Fixture.h"
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 
 namespace {
 

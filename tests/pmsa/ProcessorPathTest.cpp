@@ -1,7 +1,7 @@
 // The PMSA-cp15 object reached from the processor's side: coprocessor routing through slot 15
 // and memory accesses through the address-translation cache.
 #include "PmsaFixture.h"
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 
 namespace pmsatest {
 namespace {

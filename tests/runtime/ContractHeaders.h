@@ -6,6 +6,7 @@
 #include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
 #include "Target/ARM/ARMv7-R/DecodeThumb.h"
 #include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 #include "Target/ARM/IntrinsicsExceptions.h"
 #include "Target/ARM/IntrinsicsFp.h"
 #include "Target/ARM/IntrinsicsMemory.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 #include "oxle-host/Host.h"
 
 extern "C" oxle_Class* oxle_pluginInit(void);

@@ -1,4 +1,6 @@
-// Runtime operations of the ARM interpreter, exported with C linkage.
+// Runtime operations of the ARM interpreter, exported with C linkage: the ones that the
+// interpreter, its handlers and the class glue call. IntrinsicsContract.h declares the
+// rest of the exported runtime.
 //
 // The small, hot operations are defined here as inline functions so that the
 // interpreter can inline them; IntrinsicsInline.cpp defines OXLE_RT_EMIT and
@@ -234,20 +236,12 @@ extern "C" {
 // ---------------------------------------------------------------------------
 
 OXLE_RT_NORETURN void emu__longjmp(oxle_jmp_buf_t* buf, int code);
-// Saves a context that is valid only until this call returns; the loop keeps its own.
-__attribute__((returns_twice)) int emu__setjmp(cpu_t* cpu);
 
 // ---------------------------------------------------------------------------
 // Program counter.
 // ---------------------------------------------------------------------------
 
 OXLE_RT_INLINE uint32_t emu__getPc(cpu_t* cpu) { return cpu->GPRs[15]; }
-OXLE_RT_INLINE uint32_t emu__arm_getPc(cpu_t* cpu) { return cpu->GPRs[15] + 8; }
-OXLE_RT_INLINE uint32_t emu__thumb_getPc(cpu_t* cpu) { return cpu->GPRs[15] + 4; }
-OXLE_RT_INLINE void emu__setPc(cpu_t* cpu, uint32_t pc) { cpu->GPRs[15] = pc; }
-OXLE_RT_INLINE void emu__normalUpdatePc(cpu_t* cpu) { cpu->GPRs[15] += 4; }
-OXLE_RT_INLINE void emu__incrementPc(cpu_t* cpu, uint32_t n) { cpu->GPRs[15] += n; }
-OXLE_RT_INLINE void emu__thumbUpdatePc(cpu_t* cpu) { cpu->GPRs[15] += 2; }
 
 // ---------------------------------------------------------------------------
 // Counters, events and run state.
@@ -255,94 +249,24 @@ OXLE_RT_INLINE void emu__thumbUpdatePc(cpu_t* cpu) { cpu->GPRs[15] += 2; }
 
 OXLE_RT_INLINE uint64_t emu__getSteps(cpu_t* cpu) { return static_cast<uint64_t>(cpu->Super.Steps); }
 OXLE_RT_INLINE void emu__setSteps(cpu_t* cpu, uint64_t n) { cpu->Super.Steps = static_cast<int64_t>(n); }
-OXLE_RT_INLINE void emu__incSteps(cpu_t* cpu) { emu__setSteps(cpu, emu__getSteps(cpu) + 1); }
 OXLE_RT_INLINE uint64_t emu__getCycles(cpu_t* cpu) { return static_cast<uint64_t>(cpu->Super.Cycles); }
 OXLE_RT_INLINE void emu__setCycles(cpu_t* cpu, uint64_t n) { cpu->Super.Cycles = static_cast<int64_t>(n); }
-OXLE_RT_INLINE void emu__incCycles(cpu_t* cpu, uint64_t n) { emu__setCycles(cpu, emu__getCycles(cpu) + n); }
-OXLE_RT_INLINE uint64_t emu__incCycles_i64(cpu_t* cpu, uint64_t n) {
-  emu__incCycles(cpu, n);
-  return emu__getCycles(cpu);
-}
-OXLE_RT_INLINE int64_t emu__getEvent(cpu_t* cpu) { return cpu->Super.NextEvent; }
-
-// Leaves to the loop with code 4 when an event is due (unsigned comparison).
-OXLE_RT_INLINE void emu__checkEvents(cpu_t* cpu) {
-  if (static_cast<uint64_t>(cpu->Super.Cycles) >= static_cast<uint64_t>(cpu->Super.NextEvent))
-    emu__longjmp(&cpu->Super.jmpbuf, oxle::arm::rt::ReenterEvents);
-}
-
-// End of an instruction: one step, n cycles, then the event test.
-OXLE_RT_INLINE void emu__footer(cpu_t* cpu, uint64_t n) {
-  emu__incSteps(cpu);
-  emu__incCycles(cpu, n);
-  emu__checkEvents(cpu);
-}
 
 oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu);
 oxle_CpuState emu__dispatchNextEvents(cpu_t* cpu);
 OXLE_RT_INLINE oxle_CpuState emu__getState(cpu_t* cpu) { return cpu->Super.State; }
 OXLE_RT_INLINE void emu__setState(cpu_t* cpu, oxle_CpuState state) { cpu->Super.State = state; }
-OXLE_RT_NORETURN void emu__enterIdleMode(cpu_t* cpu);
 void emu__panic(cpu_t* cpu);
-OXLE_RT_INLINE uint32_t emu__getFlags(cpu_t* cpu) { return cpu->Super.Flags; }
-OXLE_RT_INLINE uint32_t emu__getStickyFlags(cpu_t* cpu) { return cpu->Super.StickyFlags; }
 
 // ---------------------------------------------------------------------------
 // Program counter writes and instruction set. All but emu__setISA leave to the loop.
 // ---------------------------------------------------------------------------
 
 void emu__setISA(cpu_t* cpu, uint32_t isa);
-OXLE_RT_NORETURN void emu__switchISA(cpu_t* cpu);
-OXLE_RT_NORETURN void emu__arm_branchTo(cpu_t* cpu, uint32_t pc);
-OXLE_RT_NORETURN void emu__arm_branchWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__arm_bxWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__arm_aluWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__arm_loadWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__arm_branchToThumb(cpu_t* cpu, uint32_t pc);
-OXLE_RT_NORETURN void emu__arm_branchToThumbWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__thumb_branchTo(cpu_t* cpu, uint32_t pc);
-OXLE_RT_NORETURN void emu__thumb_branchWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__thumb_aluWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__thumb_bxWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__thumb_loadWritePC(cpu_t* cpu, uint32_t v);
-OXLE_RT_NORETURN void emu__thumb_branchToArm(cpu_t* cpu, uint32_t pc);
-OXLE_RT_NORETURN void emu__thumb_branchToArmWritePC(cpu_t* cpu, uint32_t v);
 
 // ---------------------------------------------------------------------------
 // General registers through the register map.
 // ---------------------------------------------------------------------------
-
-OXLE_RT_INLINE uint32_t emu__getReg(cpu_t* cpu, uint32_t reg) {
-  assert(reg != 15);
-  return *cpu->CurrentRegisterMap[reg];
-}
-OXLE_RT_INLINE void emu__setReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
-  assert(reg != 15);
-  *cpu->CurrentRegisterMap[reg] = v;
-}
-OXLE_RT_INLINE void emu__forceSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) { *cpu->CurrentRegisterMap[reg] = v; }
-OXLE_RT_INLINE uint32_t emu__arm_getReg(cpu_t* cpu, uint32_t reg) {
-  return reg == 15 ? emu__arm_getPc(cpu) : *cpu->CurrentRegisterMap[reg];
-}
-OXLE_RT_INLINE uint32_t emu__thumb_getReg(cpu_t* cpu, uint32_t reg) {
-  return reg == 15 ? emu__thumb_getPc(cpu) : *cpu->CurrentRegisterMap[reg];
-}
-OXLE_RT_INLINE void emu__arm_aluSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
-  if (reg == 15) emu__arm_aluWritePC(cpu, v);
-  *cpu->CurrentRegisterMap[reg] = v;
-}
-OXLE_RT_INLINE void emu__thumb_aluSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
-  if (reg == 15) emu__thumb_aluWritePC(cpu, v);
-  *cpu->CurrentRegisterMap[reg] = v;
-}
-OXLE_RT_INLINE void emu__arm_loadSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
-  if (reg == 15) emu__arm_loadWritePC(cpu, v);
-  *cpu->CurrentRegisterMap[reg] = v;
-}
-OXLE_RT_INLINE void emu__thumb_loadSetReg(cpu_t* cpu, uint32_t reg, uint32_t v) {
-  if (reg == 15) emu__thumb_loadWritePC(cpu, v);
-  *cpu->CurrentRegisterMap[reg] = v;
-}
 
 // By CPSR mode value; a value that names no mode reads 0 and writes nothing (logged).
 uint32_t emu__arm_getRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode);
@@ -351,32 +275,11 @@ void emu__arm_setRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode, uint32_t v);
 void emu__thumb_setRegInMode(cpu_t* cpu, uint32_t reg, uint32_t mode, uint32_t v);
 
 // ---------------------------------------------------------------------------
-// Floating-point register words (Sn is word n, Dd words 2d and 2d+1).
-// Out-of-range numbers are logged and ignored.
-// ---------------------------------------------------------------------------
-
-uint32_t emu__getFpuReg_i32(cpu_t* cpu, uint32_t n);
-void emu__setFpuReg_i32(cpu_t* cpu, uint32_t n, uint32_t v);
-uint64_t emu__getFpuReg_i64(cpu_t* cpu, uint32_t d);
-void emu__setFpuReg_i64(cpu_t* cpu, uint32_t d, uint64_t v);
-void emu__setFpuReg_vu32(cpu_t* cpu, uint32_t n, vu32_t vec);
-void emu__setFpuReg_vu16(cpu_t* cpu, uint32_t n, vu16_t vec);
-void emu__setFpuReg_vu8(cpu_t* cpu, uint32_t n, vu8_t vec);
-
-// ---------------------------------------------------------------------------
 // Trace hooks and empty hooks.
 // ---------------------------------------------------------------------------
 
-void emu__logInstructionEntry(cpu_t* cpu, uint32_t instr);
 void emu__tracePoint(cpu_t* cpu, const char* str);
 void emu__tracePoint_id(cpu_t* cpu, uint32_t id, uint32_t val);
-void emu__traceInstrEntry(cpu_t* cpu, const char* str, uint32_t pc, uint32_t instr);
-void emu__incInstClassCounter(cpu_t* cpu, uint32_t cls);
-void emu__setFpuRoundingMode(uint32_t mode);
-void emu__branching_annullDelaySlot(void);
-void emu__branching_displacement(uint32_t x);
-void emu__jumpTo_i30(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-void emu__jumpTo_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
 
 // ---------------------------------------------------------------------------
 // CPSR and SPSR.
@@ -389,7 +292,6 @@ void emu__arm_setCpsr(cpu_t* cpu, uint32_t value);
 void emu__arm_setCpsr_mask(cpu_t* cpu, uint32_t value, uint32_t mask);
 // SPSR of a mode; a mode without one reads CPSR and ignores writes (logged).
 uint32_t emu__arm_getSpsr(cpu_t* cpu, uint32_t mode);
-void emu__arm_setSpsr(cpu_t* cpu, uint32_t mode, uint32_t value);
 void emu__arm_setSpsr_mask(cpu_t* cpu, uint32_t mode, uint32_t value, uint32_t mask);
 
 // ---------------------------------------------------------------------------
@@ -420,9 +322,6 @@ OXLE_RT_INLINE void emu__arm_setCpsr_icc(cpu_t* cpu, bool n, bool z, bool c, boo
   cpu->Cpsr =
       (cpu->Cpsr & 0x0FFFFFFFu) | (uint32_t{n} << 31) | (uint32_t{z} << 30) | (uint32_t{c} << 29) | (uint32_t{v} << 28);
 }
-OXLE_RT_INLINE void emu__arm_setCpsr_icc_bits(cpu_t* cpu, uint32_t nzcv) {
-  cpu->Cpsr = (cpu->Cpsr & 0x0FFFFFFFu) | ((nzcv & 0xF) << 28);
-}
 OXLE_RT_INLINE void emu__arm_setCpsr_nz(cpu_t* cpu, bool n, bool z) {
   cpu->Cpsr = (cpu->Cpsr & 0x3FFFFFFFu) | (uint32_t{n} << 31) | (uint32_t{z} << 30);
 }
@@ -434,29 +333,14 @@ OXLE_RT_INLINE void emu__arm_setCpsr_ge(cpu_t* cpu, bool ge3, bool ge2, bool ge1
               (uint32_t{ge1} << 17) | (uint32_t{ge0} << 16);
 }
 OXLE_RT_INLINE bool emu__arm_getCpsr_ge(cpu_t* cpu, uint8_t n) { return (cpu->Cpsr >> (16 + (n & 3))) & 1; }
-OXLE_RT_INLINE bool emu__arm_getCond_N(cpu_t* cpu) { return (cpu->Cpsr >> 31) & 1; }
-OXLE_RT_INLINE bool emu__arm_getCond_Z(cpu_t* cpu) { return (cpu->Cpsr >> 30) & 1; }
 OXLE_RT_INLINE bool emu__arm_getCond_C(cpu_t* cpu) { return (cpu->Cpsr >> 29) & 1; }
 OXLE_RT_INLINE bool emu__arm_getCond_V(cpu_t* cpu) { return (cpu->Cpsr >> 28) & 1; }
 
 OXLE_RT_INLINE bool emu__arm_getCpsr_j(cpu_t* cpu) { return (cpu->Cpsr >> 24) & 1; }
 OXLE_RT_INLINE bool emu__arm_getCpsr_e(cpu_t* cpu) { return (cpu->Cpsr >> 9) & 1; }
-OXLE_RT_INLINE bool emu__arm_getCpsr_a(cpu_t* cpu) { return (cpu->Cpsr >> 8) & 1; }
 OXLE_RT_INLINE bool emu__arm_getCpsr_i(cpu_t* cpu) { return (cpu->Cpsr >> 7) & 1; }
 OXLE_RT_INLINE bool emu__arm_getCpsr_f(cpu_t* cpu) { return (cpu->Cpsr >> 6) & 1; }
 OXLE_RT_INLINE bool emu__arm_getCpsr_t(cpu_t* cpu) { return (cpu->Cpsr >> 5) & 1; }
-OXLE_RT_INLINE void emu__arm_setCpsr_j(cpu_t* cpu, uint32_t j) {
-  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrJ) | ((j & 1) << 24);
-}
-OXLE_RT_INLINE void emu__arm_setCpsr_e(cpu_t* cpu, uint32_t e) {
-  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrE) | ((e & 1) << 9);
-}
-OXLE_RT_INLINE void emu__arm_setCpsr_a(cpu_t* cpu, uint32_t a) {
-  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrA) | ((a & 1) << 8);
-}
-OXLE_RT_INLINE void emu__arm_setCpsr_t(cpu_t* cpu, uint32_t t) {
-  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrT) | ((t & 1) << 5);
-}
 // These two always tell the interrupt controller.
 void emu__arm_setCpsr_i(cpu_t* cpu, uint32_t i);
 void emu__arm_setCpsr_f(cpu_t* cpu, uint32_t f);
@@ -475,9 +359,6 @@ OXLE_RT_INLINE void emu__thumb_itAdvance(cpu_t* cpu) {
   emu__arm_setCpsr_it(cpu, (it & 7) == 0 ? 0 : (it & 0xE0) | ((it << 1) & 0x1F));
 }
 OXLE_RT_INLINE bool emu__thumb_inItBlock(cpu_t* cpu) { return (cpu->Cpsr & oxle::arm::rt::CpsrItMask) != 0; }
-OXLE_RT_INLINE bool emu__thumb_lastInItBlock(cpu_t* cpu) {
-  return (cpu->Cpsr & oxle::arm::rt::CpsrItMask) == 0x00000800u;  // IT<3:0> = 1000
-}
 OXLE_RT_INLINE uint32_t emu__thumb_currentCond(cpu_t* cpu) {
   uint32_t it = emu__arm_getCpsr_it(cpu);
   return it == 0 ? 14 : it >> 4;
@@ -495,33 +376,6 @@ OXLE_RT_INLINE bool emu__arm_testCond(cpu_t* cpu, uint32_t cond) {
 OXLE_RT_INLINE bool emu__thumb_testCond(cpu_t* cpu) {
   return (oxle::arm::rt::Conditions.Pass[emu__thumb_currentCond(cpu) & 15] >> (cpu->Cpsr >> 28)) & 1;
 }
-OXLE_RT_INLINE bool emu__arm_testCondEQ(cpu_t* cpu) { return emu__arm_getCond_Z(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondNE(cpu_t* cpu) { return !emu__arm_getCond_Z(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondCS(cpu_t* cpu) { return emu__arm_getCond_C(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondCC(cpu_t* cpu) { return !emu__arm_getCond_C(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondMI(cpu_t* cpu) { return emu__arm_getCond_N(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondPL(cpu_t* cpu) { return !emu__arm_getCond_N(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondVS(cpu_t* cpu) { return emu__arm_getCond_V(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondVC(cpu_t* cpu) { return !emu__arm_getCond_V(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondHI(cpu_t* cpu) { return emu__arm_getCond_C(cpu) && !emu__arm_getCond_Z(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondLS(cpu_t* cpu) { return !emu__arm_testCondHI(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondGE(cpu_t* cpu) { return emu__arm_getCond_N(cpu) == emu__arm_getCond_V(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondLT(cpu_t* cpu) { return !emu__arm_testCondGE(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondGT(cpu_t* cpu) { return !emu__arm_getCond_Z(cpu) && emu__arm_testCondGE(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondLE(cpu_t* cpu) { return !emu__arm_testCondGT(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondAL(cpu_t*) { return true; }
-
-// ---------------------------------------------------------------------------
-// Interrupt-controller notification, Hyp and security views.
-// ---------------------------------------------------------------------------
-
-void emu__irqControlChanged(cpu_t* cpu);
-OXLE_RT_INLINE bool emu__arm_getHsctlr_TE(cpu_t* cpu) { return (cpu->HSCTLR >> 30) & 1; }
-OXLE_RT_INLINE bool emu__arm_getHsctlr_EE(cpu_t* cpu) { return (cpu->HSCTLR >> 25) & 1; }
-OXLE_RT_INLINE void emu__arm_setELR_hyp(cpu_t* cpu, uint32_t value) { cpu->ELR_hyp = value; }
-OXLE_RT_INLINE bool emu__arm_getScr_ea(cpu_t*) { return false; }
-OXLE_RT_INLINE bool emu__arm_getScr_fiq(cpu_t*) { return false; }
-OXLE_RT_INLINE bool emu__arm_getScr_irq(cpu_t*) { return false; }
 
 // ---------------------------------------------------------------------------
 // Coprocessor routing, hints, barriers and the exclusive monitor.
@@ -529,11 +383,7 @@ OXLE_RT_INLINE bool emu__arm_getScr_irq(cpu_t*) { return false; }
 
 bool emu__arm_coprocAccepted(cpu_t* cpu, uint32_t cp, uint32_t instr);
 uint32_t emu__arm_coprocGetOneWord(cpu_t* cpu, uint32_t cp, uint32_t instr);
-uint64_t emu__arm_coprocGetTwoWords(cpu_t* cpu, uint32_t cp, uint32_t instr);
 void emu__arm_coprocSendOneWord(cpu_t* cpu, uint32_t t, uint32_t cp, uint32_t instr);
-void emu__arm_coprocSendTwoWords(cpu_t* cpu, uint32_t t2, uint32_t t, uint32_t cp, uint32_t instr);
-uint32_t emu__arm_getCPReg(cpu_t* cpu, uint32_t cp, uint32_t reg);
-void emu__arm_setCPReg(cpu_t* cpu, uint32_t cp, uint32_t reg, uint32_t val);
 OXLE_RT_NORETURN void emu__arm_cdp(cpu_t* cpu, uint32_t instr);
 void emu__arm_yield(cpu_t* cpu);
 void emu__arm_wfe(cpu_t* cpu);
@@ -557,9 +407,6 @@ void emu__arm_clrex(cpu_t* cpu);
 OXLE_RT_INLINE uint32_t emu__arm_expandImmediate(uint32_t imm12) {
   return oxle::arm::rt::ror32(imm12 & 0xFF, ((imm12 >> 8) & 0xF) * 2);
 }
-OXLE_RT_INLINE bool emu__arm_getExpandedImm12_C(cpu_t* cpu, uint32_t imm12) {
-  return (imm12 & 0xF00) == 0 ? emu__arm_getCond_C(cpu) : emu__arm_expandImmediate(imm12) >> 31;
-}
 OXLE_RT_INLINE uint32_t emu__thumb_expandImmediate(uint32_t imm12) {
   const uint32_t xy = imm12 & 0xFF;
   if ((imm12 & 0xC00) == 0) {
@@ -580,40 +427,10 @@ OXLE_RT_INLINE bool emu__thumb_getExpandedImm12_C(cpu_t* cpu, uint32_t imm12) {
   return (imm12 & 0xC00) == 0 ? emu__arm_getCond_C(cpu) : emu__thumb_expandImmediate(imm12) >> 31;
 }
 
-OXLE_RT_INLINE bool emu_arm_rotCarry(uint32_t x, unsigned shift) { return oxle::arm::rt::ror32(x, shift) >> 31; }
-
-// Immediate forms: the five-bit amount as encoded, 0 standing for the special cases.
-OXLE_RT_INLINE uint32_t emu__arm_lsl_imm(uint32_t x, uint32_t amount) {
-  using namespace oxle::arm::rt;
-  return shiftImm<Shift::Lsl>(x, amount & 31, false).value;
-}
-OXLE_RT_INLINE uint32_t emu__arm_lsr_imm(uint32_t x, uint32_t amount) {
-  using namespace oxle::arm::rt;
-  return shiftImm<Shift::Lsr>(x, amount & 31, false).value;
-}
+// ASR by the five-bit amount as encoded: 0 stands for 32.
 OXLE_RT_INLINE uint32_t emu__arm_asr_imm(int32_t x, uint32_t amount) {
   using namespace oxle::arm::rt;
   return shiftImm<Shift::Asr>(static_cast<uint32_t>(x), amount & 31, false).value;
-}
-OXLE_RT_INLINE uint32_t emu__arm_ror_imm(cpu_t* cpu, uint32_t x, uint32_t amount) {
-  using namespace oxle::arm::rt;
-  return shiftImm<Shift::Ror>(x, amount & 31, emu__arm_getCond_C(cpu)).value;
-}
-// Register forms: the amount modulo 32 (ROR by 0 is RRX, as the immediate form).
-OXLE_RT_INLINE uint32_t emu__arm_lsl_reg(uint32_t x, uint32_t amount) {
-  using namespace oxle::arm::rt;
-  return shiftReg<Shift::Lsl>(x, amount & 31, false).value;
-}
-OXLE_RT_INLINE uint32_t emu__arm_lsr_reg(uint32_t x, uint32_t amount) {
-  using namespace oxle::arm::rt;
-  return shiftReg<Shift::Lsr>(x, amount & 31, false).value;
-}
-OXLE_RT_INLINE uint32_t emu__arm_asr_reg(int32_t x, uint32_t amount) {
-  using namespace oxle::arm::rt;
-  return shiftReg<Shift::Asr>(static_cast<uint32_t>(x), amount & 31, false).value;
-}
-OXLE_RT_INLINE uint32_t emu__arm_ror_reg(cpu_t* cpu, uint32_t x, uint32_t amount) {
-  return emu__arm_ror_imm(cpu, x, amount);
 }
 
 // Immediate-shifted register operand (LSL #0 none, LSR/ASR #0 by 32, ROR #0 RRX).
@@ -633,7 +450,6 @@ OXLE_RT_INLINE uint64_t emu__thumb_computeShifted64(cpu_t* cpu, uint32_t type, u
 OXLE_RT_INLINE uint64_t emu__arm_signedSatQ32(int64_t val) { return oxle::arm::rt::signedSatQ(val, 32); }
 OXLE_RT_INLINE uint64_t emu__arm_signedSatQ16(int64_t val) { return oxle::arm::rt::signedSatQ(val, 16); }
 OXLE_RT_INLINE uint64_t emu__arm_signedSatQ8(int64_t val) { return oxle::arm::rt::signedSatQ(val, 8); }
-OXLE_RT_INLINE uint64_t emu__arm_unsignedSatQ32(int64_t val) { return oxle::arm::rt::unsignedSatQ(val, 32); }
 OXLE_RT_INLINE uint64_t emu__arm_unsignedSatQ16(int64_t val) { return oxle::arm::rt::unsignedSatQ(val, 16); }
 OXLE_RT_INLINE uint64_t emu__arm_unsignedSatQ8(int64_t val) { return oxle::arm::rt::unsignedSatQ(val, 8); }
 

@@ -2,7 +2,7 @@
 // and the floating-point register words.
 #include <csetjmp>
 
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 #include "Target/Common/Cpu.h"
 
 using namespace oxle::arm::rt;

@@ -1,5 +1,5 @@
 // Coprocessor routing, hints, barriers, SETEND and the local exclusive monitor.
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 
 // The hint messages keep their historical "%0.8x" spelling.
 #pragma GCC diagnostic ignored "-Wformat"

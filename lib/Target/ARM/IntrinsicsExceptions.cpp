@@ -2,7 +2,7 @@
 // system-control views.
 #include "Target/ARM/IntrinsicsExceptions.h"
 
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 #include "Target/Common/Cpu.h"
 
 using namespace oxle::arm;

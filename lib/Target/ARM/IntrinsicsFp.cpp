@@ -2,6 +2,7 @@
 #include "Target/ARM/IntrinsicsFp.h"
 
 #include "Fpu/fixed_point.h"
+#include "Target/ARM/IntrinsicsContract.h"
 #include "Target/ARM/IntrinsicsExceptions.h"
 
 namespace {

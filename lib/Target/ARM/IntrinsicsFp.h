@@ -91,60 +91,11 @@ OXLE_RT_INLINE uint8_t emu__arm_getFpscr_rmode(cpu_t* cpu) {
   using namespace oxle::arm::rt;
   return static_cast<uint8_t>(fieldOf(cpu->Fpscr, FpscrRMode, FpscrRModeShift));
 }
-OXLE_RT_INLINE void emu__arm_setFpscr_rmode(cpu_t* cpu, uint32_t v) {
-  using namespace oxle::arm::rt;
-  cpu->Fpscr = withField(cpu->Fpscr, FpscrRMode, FpscrRModeShift, v);
-}
-OXLE_RT_INLINE uint32_t emu__arm_getFpscr_stride(cpu_t* cpu) {
-  using namespace oxle::arm::rt;
-  return fieldOf(cpu->Fpscr, FpscrStride, FpscrStrideShift);
-}
-OXLE_RT_INLINE void emu__arm_setFpscr_stride(cpu_t* cpu, uint32_t v) {
-  using namespace oxle::arm::rt;
-  cpu->Fpscr = withField(cpu->Fpscr, FpscrStride, FpscrStrideShift, v);
-}
-OXLE_RT_INLINE uint32_t emu__arm_getFpscr_len(cpu_t* cpu) {
-  using namespace oxle::arm::rt;
-  return fieldOf(cpu->Fpscr, FpscrLen, FpscrLenShift);
-}
-OXLE_RT_INLINE void emu__arm_setFpscr_len(cpu_t* cpu, uint32_t v) {
-  using namespace oxle::arm::rt;
-  cpu->Fpscr = withField(cpu->Fpscr, FpscrLen, FpscrLenShift, v);
-}
 
 // N in bit 3 of nzcv.
 OXLE_RT_INLINE void emu__arm_setFpscr_nzcv(cpu_t* cpu, uint8_t nzcv) {
   cpu->Fpscr = (cpu->Fpscr & 0x0FFFFFFFu) | (uint32_t{nzcv & 0xFu} << 28);
 }
-
-// Cumulative group (FPSCR bits 7, 4..0) and trap-enable group (bits 15, 12..8,
-// moved down by eight); value bits outside the group are ignored.
-OXLE_RT_INLINE uint8_t emu__arm_getFpscr_cexc(cpu_t* cpu) {
-  using namespace oxle::arm::rt;
-  return static_cast<uint8_t>(fieldOf(cpu->Fpscr, FpscrExcGroup, 0));
-}
-OXLE_RT_INLINE void emu__arm_setFpscr_cexc(cpu_t* cpu, uint8_t v) {
-  using namespace oxle::arm::rt;
-  cpu->Fpscr = withField(cpu->Fpscr, FpscrExcGroup, 0, v);
-}
-OXLE_RT_INLINE uint8_t emu__arm_getFpscr_texc(cpu_t* cpu) {
-  using namespace oxle::arm::rt;
-  return static_cast<uint8_t>(fieldOf(cpu->Fpscr, FpscrExcGroup << FpscrTrapShift, FpscrTrapShift));
-}
-OXLE_RT_INLINE void emu__arm_setFpscr_texc(cpu_t* cpu, uint8_t v) {
-  using namespace oxle::arm::rt;
-  cpu->Fpscr = withField(cpu->Fpscr, FpscrExcGroup << FpscrTrapShift, FpscrTrapShift, v);
-}
-// FPSCR = (FPSCR & ~mask) | cexc.
-OXLE_RT_INLINE void emu__arm_setFpscr_cexc_imask(cpu_t* cpu, uint8_t cexc, uint8_t mask) {
-  cpu->Fpscr = (cpu->Fpscr & ~uint32_t{mask}) | uint32_t{cexc};
-}
-
-// AHP kept, DN and FZ set, everything else 0 (round to nearest).
-OXLE_RT_INLINE uint32_t emu__arm_getStandardFPSCRValue(cpu_t* cpu) {
-  return (cpu->Fpscr & 0x04000000u) | 0x03000000u;
-}
-OXLE_RT_INLINE void emu__arm_setFpReset(cpu_t*) {}
 
 // ---------------------------------------------------------------------------
 // FPEXC, FPSID, MVFR0/1, FPINST.
@@ -153,15 +104,10 @@ OXLE_RT_INLINE void emu__arm_setFpReset(cpu_t*) {}
 OXLE_RT_INLINE uint32_t emu__arm_getFpexc(cpu_t* cpu) { return cpu->Fpexc; }
 OXLE_RT_INLINE void emu__arm_setFpexc(cpu_t* cpu, uint32_t value) { cpu->Fpexc = value; }
 OXLE_RT_INLINE bool emu__arm_getFpexc_en(cpu_t* cpu) { return (cpu->Fpexc >> 30) & 1; }
-OXLE_RT_INLINE bool emu__arm_getFpexc_ex(cpu_t* cpu) { return (cpu->Fpexc >> 31) & 1; }
-OXLE_RT_INLINE void emu__arm_setFpexc_en(cpu_t* cpu, bool v) { cpu->Fpexc = oxle::arm::rt::withBit(cpu->Fpexc, 30, v); }
-OXLE_RT_INLINE void emu__arm_setFpexc_ex(cpu_t* cpu, bool v) { cpu->Fpexc = oxle::arm::rt::withBit(cpu->Fpexc, 31, v); }
 
 OXLE_RT_INLINE uint32_t emu__arm_getFpsid(cpu_t* cpu) { return cpu->Fpsid; }
 OXLE_RT_INLINE uint32_t emu__arm_getMvfr0(cpu_t* cpu) { return cpu->Mvfr0; }
 OXLE_RT_INLINE uint32_t emu__arm_getMvfr1(cpu_t* cpu) { return cpu->Mvfr1; }
-OXLE_RT_INLINE uint32_t emu__arm_getFpinst(cpu_t* cpu) { return cpu->Fpinst; }
-OXLE_RT_INLINE void emu__arm_setFpinst(cpu_t* cpu, uint32_t value) { cpu->Fpinst = value; }
 
 // ---------------------------------------------------------------------------
 // Flags of one operation into FPSCR. The flags are ORed into the cumulative

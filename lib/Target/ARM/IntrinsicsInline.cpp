@@ -2,6 +2,6 @@
 #define OXLE_RT_EMIT
 #define OXLE_BITMANIP_EMIT
 #define OXLE_FIELDGETTERS_EMIT
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 #include "Target/Common/IntrinsicFieldGetters.h"
 #include "oxle-c/Support/Bitmanip.h"

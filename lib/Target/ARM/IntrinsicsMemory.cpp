@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Target/ARM/IntrinsicsContract.h"
 #include "Target/Common/Cpu.h"
 
 using namespace oxle::arm;

@@ -20,47 +20,15 @@ extern "C" {
 extern const uint32_t ModeATCMap[32];
 
 oxle_Atc* emu__getCurrentAtc(cpu_t* cpu);
-oxle_AtcEntry* emu__atcLookup(oxle_Atc* atc, uint32_t addr, uint32_t kind);
-void emu__atcInsert(oxle_Atc* atc, uint32_t addr, uint64_t pa, uint8_t* page, uint64_t cycles,
-                    uint32_t kind);
-void emu__switchAtc(cpu_t* cpu, uint32_t oldMode, uint32_t newMode);
 
 // Instruction fetch.
 uint32_t emu__memory_fetch(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
 uint32_t emu__memory_fetch_16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint16_t emu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint32_t emu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
 uint64_t xemu__memory_fetch_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint32_t xemu__memory_fetch_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint16_t xemu__memory_fetch_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint32_t emu__memory_atcfetch(oxle_Atc* atc, uint32_t addr);
-
-// Data reads and writes.
-uint8_t emu__memory_read_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint16_t emu__memory_read_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint32_t emu__memory_read_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint64_t emu__memory_read_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-void emu__memory_write_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t value);
-void emu__memory_write_i16(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint16_t value);
-void emu__memory_write_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value);
-void emu__memory_write_i64(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value);
 
 // Miss paths: one memory transaction each.
 uint64_t emu__memory_read(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t size);
 void emu__memory_write(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value, uint8_t size);
-
-// Byte-wise accesses, composed and split big-endian.
-uint16_t emu__memory_read_i16_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint32_t emu__memory_read_i32_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-uint64_t emu__memory_read_i64_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr);
-void emu__memory_write_i16_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint16_t value);
-void emu__memory_write_i32_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value);
-void emu__memory_write_i64_missaligned(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value);
-
-// Atomic swaps.
-uint8_t emu__memory_exchange_i8(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint8_t value);
-uint32_t emu__memory_exchange_i32(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint32_t value);
-uint64_t emu__memory_exchange(cpu_t* cpu, oxle_Atc* atc, uint32_t addr, uint64_t value, uint8_t size);
 
 #pragma GCC visibility pop
 }  // extern "C"

@@ -1,5 +1,5 @@
 // CPSR and SPSR writes, the register-map switch and the interrupt-controller notification.
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 
 using namespace oxle::arm::rt;
 

@@ -1,7 +1,7 @@
 // Trace hooks and the hooks that do nothing.
 #include <cstdlib>
 
-#include "Target/ARM/Intrinsics.h"
+#include "Target/ARM/IntrinsicsContract.h"
 
 // The trace formats keep their historical "%0.8x" spelling.
 #pragma GCC diagnostic ignored "-Wformat"
