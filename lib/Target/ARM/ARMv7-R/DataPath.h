@@ -38,7 +38,7 @@ using arm::SizeByte, arm::SizeHalf, arm::SizeWord, arm::SizeDouble;
 template <typename T>
 [[gnu::always_inline]] inline T read(Loop& L, uint32_t addr) {
   if (const oxle_AtcEntry* e = atcProbe(L.atc, oxATC_Read, addr)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
+    OXLE_CYCLES(L) += static_cast<int64_t>(e->Cycles);
     return pageLoad<T>(e, addr);
   }
   return static_cast<T>(readMiss(L, addr, SizeOf<T>));
@@ -48,7 +48,7 @@ template <typename T>
 [[gnu::always_inline]] inline void write(Loop& L, uint32_t addr, T v) {
   writeCheck<T>(L.cpu, L.pc, addr);
   if (const oxle_AtcEntry* e = atcProbe(L.atc, oxATC_Write, addr)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
+    OXLE_CYCLES(L) += static_cast<int64_t>(e->Cycles);
     return pageStore<T>(e, addr, v);
   }
   writeMiss(L, addr, v, SizeOf<T>);
@@ -71,18 +71,21 @@ constexpr uint16_t eReverse16(uint16_t v, bool e) { return e ? v : __builtin_bsw
 // ---- Split accesses: byte accesses composed and split big-endian.
 
 // Reads n (2 or 4) bytes upward from addr; the lowest address is the most significant byte.
-inline uint32_t splitRead(Loop& L, uint32_t addr, unsigned n) {
+static inline uint32_t splitRead(Loop& L, uint32_t addr, unsigned n) {
   uint32_t v = 0;
   for (unsigned i = 0; i < n; ++i) v = v << 8 | read8(L, addr + i);
   return v;
 }
 
 // Writes n (2 or 4) bytes, the least significant first to addr + n - 1, down to addr.
-inline void splitWrite(Loop& L, uint32_t addr, uint32_t v, unsigned n) {
+static inline void splitWrite(Loop& L, uint32_t addr, uint32_t v, unsigned n) {
   for (unsigned i = n; i-- > 0; v >>= 8) write8(L, addr + i, static_cast<uint8_t>(v));
 }
 
-// The cold byte-wise paths run out of line on a copy of the loop state.
+// The cold byte-wise paths run out of line on a copy of the loop state. These functions
+// and the split paths they call have internal linkage: in the loop's own file the loop
+// state is partly in reserved registers (OXLE_LOOP_REGISTERS), so no copy of them may be
+// shared with another file.
 struct SplitState {
   uint32_t value;
   uint32_t pc;
@@ -90,34 +93,34 @@ struct SplitState {
   oxle_Atc* atc;
 };
 
-[[gnu::noinline, gnu::cold]] inline SplitState splitReadOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
+[[gnu::noinline, gnu::cold]] static inline SplitState splitReadOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
                                                                   int64_t cycles, oxle_Atc* atc, uint32_t addr,
                                                                   unsigned n) {
   Loop L{cpu, pc, steps, cycles, atc};
   const uint32_t v = splitRead(L, addr, n);
-  return {v, L.pc, L.cycles, L.atc};
+  return {v, L.pc, OXLE_CYCLES(L), L.atc};
 }
 
-[[gnu::noinline, gnu::cold]] inline SplitState splitWriteOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
+[[gnu::noinline, gnu::cold]] static inline SplitState splitWriteOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
                                                                    int64_t cycles, oxle_Atc* atc, uint32_t addr,
                                                                    uint32_t v, unsigned n) {
   Loop L{cpu, pc, steps, cycles, atc};
   splitWrite(L, addr, v, n);
-  return {0, L.pc, L.cycles, L.atc};
+  return {0, L.pc, OXLE_CYCLES(L), L.atc};
 }
 
 [[gnu::always_inline]] inline uint32_t splitReadCold(Loop& L, uint32_t addr, unsigned n) {
-  const SplitState s = splitReadOutOfLine(L.cpu, L.pc, L.steps, L.cycles, L.atc, addr, n);
+  const SplitState s = splitReadOutOfLine(L.cpu, L.pc, OXLE_STEPS(L), OXLE_CYCLES(L), L.atc, addr, n);
   L.pc = s.pc;
-  L.cycles = s.cycles;
+  OXLE_CYCLES(L) = s.cycles;
   setAtc(L, s.atc);
   return s.value;
 }
 
 [[gnu::always_inline]] inline void splitWriteCold(Loop& L, uint32_t addr, uint32_t v, unsigned n) {
-  const SplitState s = splitWriteOutOfLine(L.cpu, L.pc, L.steps, L.cycles, L.atc, addr, v, n);
+  const SplitState s = splitWriteOutOfLine(L.cpu, L.pc, OXLE_STEPS(L), OXLE_CYCLES(L), L.atc, addr, v, n);
   L.pc = s.pc;
-  L.cycles = s.cycles;
+  OXLE_CYCLES(L) = s.cycles;
   setAtc(L, s.atc);
 }
 

@@ -54,10 +54,25 @@ struct Loop {
   const oxle_AtcEntry* fetch = nullptr;
 };
 
+// The fetch hint, the step count and the cycle count: Loop's fields, or in the loop itself
+// registers of their own, which instructions.cpp reserves (OXLE_LOOP_REGISTERS) so that
+// no handler spills them.
+#ifdef OXLE_LOOP_REGISTERS
+#define OXLE_FETCH_HINT(L) reinterpret_cast<const oxle_AtcEntry*>(oxleLoopFetchHint)
+#define OXLE_SET_FETCH_HINT(L, e) (oxleLoopFetchHint = reinterpret_cast<uintptr_t>(e))
+#define OXLE_STEPS(L) oxleLoopSteps
+#define OXLE_CYCLES(L) oxleLoopCycles
+#else
+#define OXLE_FETCH_HINT(L) ((L).fetch)
+#define OXLE_SET_FETCH_HINT(L, e) ((L).fetch = (e))
+#define OXLE_STEPS(L) ((L).steps)
+#define OXLE_CYCLES(L) ((L).cycles)
+#endif
+
 // Selects the cache of a privilege level.
 [[gnu::always_inline]] inline void setAtc(Loop& L, oxle_Atc* atc) {
   L.atc = atc;
-  L.fetch = &(*atc)[oxATC_Fetch][0];
+  OXLE_SET_FETCH_HINT(L, &(*atc)[oxATC_Fetch][0]);
 }
 
 // Whether the host's floating point rounds binary32/64 operations as IEEE 754 to nearest,
@@ -84,14 +99,14 @@ enum class Exit : uint8_t {
 // ---- Write-back and reload around calls that may observe or change the state.
 
 [[gnu::always_inline]] inline void writeBack(Loop& L) {
-  emu__setSteps(L.cpu, L.steps);
-  emu__setCycles(L.cpu, static_cast<uint64_t>(L.cycles));
+  emu__setSteps(L.cpu, OXLE_STEPS(L));
+  emu__setCycles(L.cpu, static_cast<uint64_t>(OXLE_CYCLES(L)));
   L.cpu->GPRs[15] = L.pc;
 }
 
 [[gnu::always_inline]] inline void reload(Loop& L) {
   L.pc = L.cpu->GPRs[15];
-  L.cycles = static_cast<int64_t>(emu__getCycles(L.cpu));
+  OXLE_CYCLES(L) = static_cast<int64_t>(emu__getCycles(L.cpu));
   setAtc(L, currentAtc(L.cpu));
 }
 
@@ -149,8 +164,8 @@ inline constexpr uint32_t CpsrItBits = rt::CpsrItLow | rt::CpsrItHigh;
 // step and cycle, the new PC goes to GPRs[15], and the counting re-entry adds them.
 
 [[gnu::always_inline]] inline Exit leaveWithPc(Loop& L, uint32_t pc, Exit code) {
-  emu__setSteps(L.cpu, L.steps);
-  emu__setCycles(L.cpu, static_cast<uint64_t>(L.cycles));
+  emu__setSteps(L.cpu, OXLE_STEPS(L));
+  emu__setCycles(L.cpu, static_cast<uint64_t>(OXLE_CYCLES(L)));
   L.cpu->GPRs[15] = pc;
   return code;
 }

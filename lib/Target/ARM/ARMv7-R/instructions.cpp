@@ -2,8 +2,20 @@
 // idle and halted loops, inline fetch, dispatch by handler identity, the shared
 // tails, and the handlers themselves as labelled blocks (LoopBlocks.inc,
 // generated from the instruction-set description).
-#include <csetjmp>
 #include <cstdint>
+
+// The fetch hint, the step count and the cycle count (Loop's fields elsewhere) in
+// registers that this file reserves: every instruction uses them, and the compiler would
+// otherwise spill them in the one big function. They are callee-saved registers, which
+// emu__emulate gives back to its caller.
+#if defined(__x86_64__)
+register uintptr_t oxleLoopFetchHint asm("rbx");
+register uint64_t oxleLoopSteps asm("r12");
+register int64_t oxleLoopCycles asm("r14");
+#define OXLE_LOOP_REGISTERS 1
+#endif
+
+#include <csetjmp>
 #include <cstring>
 
 #include "ARMv7-R/isa/Handlers.h"
@@ -43,13 +55,13 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 // A halfword from the fetch entry e (a probe hit for addr), or from memory when e is null.
 [[gnu::always_inline]] inline uint16_t fetchHalf(Loop& L, const oxle_AtcEntry* e, uint32_t addr) {
   if (__builtin_expect(e != nullptr, 1)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
+    OXLE_CYCLES(L) += static_cast<int64_t>(e->Cycles);
     return oxle::arm::pageLoad16(e, addr);
   }
   // A prefetch abort must see this instruction's address and the steps so far.
   writeBack(L);
   const auto half = static_cast<uint16_t>(emu__memory_fetch_16(L.cpu, L.atc, addr));
-  L.cycles = static_cast<int64_t>(emu__getCycles(L.cpu));
+  OXLE_CYCLES(L) = static_cast<int64_t>(emu__getCycles(L.cpu));
   return half;
 }
 
@@ -57,10 +69,10 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 // the page's slot, which the next fetch tries first.
 [[gnu::always_inline]] inline const oxle_AtcEntry* fetchProbe(Loop& L, uint32_t addr) {
   const uint32_t page = addr & oxle::arm::PageMask;
-  const oxle_AtcEntry* e = L.fetch;
+  const oxle_AtcEntry* e = OXLE_FETCH_HINT(L);
   if (__builtin_expect(e->Tag != page, 0)) {
     e = &(*L.atc)[oxATC_Fetch][oxle::arm::hashAddress(addr)];
-    L.fetch = e;
+    OXLE_SET_FETCH_HINT(L, e);
     if (e->Tag != page) return nullptr;
   }
   return e;
@@ -164,13 +176,13 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 
 // Event check (signed) and step-limit check (unsigned).
 #define OXLE_EVENT_CHECK() \
-  if (__builtin_expect(L.cycles >= *nextEvent, 0)) goto event_path
+  if (__builtin_expect(OXLE_CYCLES(L) >= *nextEvent, 0)) goto event_path
 #define OXLE_LIMIT_CHECK() \
-  if (__builtin_expect(L.steps >= L.limit, 0)) goto end_Normal
+  if (__builtin_expect(OXLE_STEPS(L) >= L.limit, 0)) goto end_Normal
 // Counts the instruction, then both checks.
 #define OXLE_COUNT_AND_CHECK() \
-  ++L.steps;                   \
-  ++L.cycles;                  \
+  ++OXLE_STEPS(L);             \
+  ++OXLE_CYCLES(L);            \
   OXLE_EVENT_CHECK();          \
   OXLE_LIMIT_CHECK()
 // Ends the run with oxCER_<why>.
@@ -196,6 +208,8 @@ namespace {
          0,
          hostFpToNearest() ? vfp::HostFpscr : ~0u,
          nullptr};
+  OXLE_STEPS(L) = emu__getSteps(cpu);
+  OXLE_CYCLES(L) = static_cast<int64_t>(emu__getCycles(cpu));
   setAtc(L, L.atc);
   uint32_t instr = 0;
 
@@ -208,14 +222,14 @@ namespace {
   // ---- Counting re-entry (codes 9, 10, 11) and the handlers' own PC writes.
 reenter_any:
   reload(L);
-  L.steps = emu__getSteps(cpu);
+  OXLE_STEPS(L) = emu__getSteps(cpu);
 count_any:
   OXLE_COUNT_AND_CHECK();
   goto fetch_isa;
 
 reenter_a32:
   reload(L);
-  L.steps = emu__getSteps(cpu);
+  OXLE_STEPS(L) = emu__getSteps(cpu);
   goto count_a32;
 
   // The next-instruction tails: the PC of the instruction just run was aligned by
@@ -230,7 +244,7 @@ count_a32:
 
 reenter_thumb:
   reload(L);
-  L.steps = emu__getSteps(cpu);
+  OXLE_STEPS(L) = emu__getSteps(cpu);
   goto count_thumb;
 
 next_t32:
@@ -273,13 +287,13 @@ fetch_a32:
   L.pc &= ~3u;
 fetch_a32_aligned: {
   if (const oxle_AtcEntry* e = fetchProbe(L, L.pc); __builtin_expect(e != nullptr, 1)) {
-    L.cycles += static_cast<int64_t>(e->Cycles);
+    OXLE_CYCLES(L) += static_cast<int64_t>(e->Cycles);
     instr = oxle::arm::pageLoad32(e, L.pc);
   } else {
     // A prefetch abort must see this instruction's address and the steps so far.
     writeBack(L);
     instr = static_cast<uint32_t>(xemu__memory_fetch_i64(cpu, L.atc, L.pc));
-    L.cycles = static_cast<int64_t>(emu__getCycles(cpu));
+    OXLE_CYCLES(L) = static_cast<int64_t>(emu__getCycles(cpu));
   }
   cpu->GPRs[15] = L.pc;
   goto *handlers[OXLE_LOOP_DECODE_A32(instr)];
@@ -314,7 +328,7 @@ event_path: {
   reload(L);
   takeInterrupt(L);
   const uint32_t state = stateBits(cpu);
-  if (L.steps >= L.limit) OXLE_END(Normal);
+  if (OXLE_STEPS(L) >= L.limit) OXLE_END(Normal);
   if (cpu->Super.Flags & 1) OXLE_END(Normal);
   if (cpu->Super.Flags & 2) OXLE_END(Early);
   switch (state) {
@@ -338,12 +352,12 @@ idle_loop: {
   writeBack(L);
   emu__dispatchNextEvents(cpu);
   reload(L);
-  ++L.steps;
+  ++OXLE_STEPS(L);
   takeInterrupt(L);
   const uint32_t flags = cpu->Super.Flags;
   if (flags & 1) OXLE_END(Normal);
   if (flags & 2) OXLE_END(Early);
-  if (L.steps >= L.limit) OXLE_END(Normal);
+  if (OXLE_STEPS(L) >= L.limit) OXLE_END(Normal);
   switch (stateBits(cpu)) {
     case oxCS_Idling:
       goto idle_loop;
@@ -360,7 +374,7 @@ idle_loop: {
   // dispatch, or when an event sets a run flag.
 halted_loop: {
   emu__setState(cpu, oxCS_Halted);
-  if (L.steps >= L.limit) OXLE_END(Halt);
+  if (OXLE_STEPS(L) >= L.limit) OXLE_END(Halt);
   if (!(cpu->Super.StickyFlags & 1)) OXLE_END(Halt);
   if (*nextEvent >= oxle::cpu::TimeCeiling) {
     oxle_logWarning(cpu, "halted with no event scheduled: the run ends");
@@ -369,7 +383,7 @@ halted_loop: {
   writeBack(L);
   emu__dispatchNextEvents(cpu);
   reload(L);
-  ++L.steps;
+  ++OXLE_STEPS(L);
   const uint32_t flags = cpu->Super.Flags;
   if (flags & 1) OXLE_END(Normal);
   if (flags & 2) OXLE_END(Early);
@@ -390,7 +404,7 @@ trap_tail:
   writeBack(L);
   emu__raiseTrap_nojmp(cpu, L.trap);
   reload(L);
-  ++L.steps;
+  ++OXLE_STEPS(L);
   OXLE_EVENT_CHECK();
   OXLE_LIMIT_CHECK();
   goto fetch_isa;
@@ -425,6 +439,27 @@ extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
   // Only these cross the re-entry point: everything else is read again after it.
   cpu_t* volatile cpuSaved = cpuArg;
   volatile uint64_t limitSaved = limitArg;
+#ifdef OXLE_LOOP_REGISTERS
+  // The caller's values of the reserved registers, given back however the loop is left:
+  // a return, or an exception from a fatal handler, which unwinds without restoring them.
+  const volatile uintptr_t callerRegisters[3] = {oxleLoopFetchHint, oxleLoopSteps,
+                                                 static_cast<uint64_t>(oxleLoopCycles)};
+  const auto restore = [&] {
+    oxleLoopFetchHint = callerRegisters[0];
+    oxleLoopSteps = callerRegisters[1];
+    oxleLoopCycles = static_cast<int64_t>(callerRegisters[2]);
+  };
+#else
+  const auto restore = [] {};
+#endif
   const int code = _setjmp(cpuArg->Super.jmpbuf.buf);
-  return run(cpuSaved, limitSaved, static_cast<unsigned>(code) < 12 ? code : 12);
+  int result;
+  try {
+    result = run(cpuSaved, limitSaved, static_cast<unsigned>(code) < 12 ? code : 12);
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  return result;
 }

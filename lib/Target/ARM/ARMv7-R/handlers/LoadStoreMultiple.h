@@ -43,12 +43,12 @@ constexpr uint32_t writeBackAddress(Dir d, uint32_t base, uint32_t count) {
 [[gnu::always_inline]] inline uint32_t lowest(uint32_t set) { return static_cast<uint32_t>(__builtin_ctz(set)); }
 
 // The A32 LDM of a misaligned base: every word of r0 to r14 split, out of line.
-[[gnu::noinline, gnu::cold]] inline SplitState splitLoadOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
+[[gnu::noinline, gnu::cold]] static inline SplitState splitLoadOutOfLine(cpu_t* cpu, uint32_t pc, uint64_t steps,
                                                                   int64_t cycles, oxle_Atc* atc, uint32_t addr,
                                                                   uint32_t set, bool e) {
   Loop L{cpu, pc, steps, cycles, atc};
   for (; set; set &= set - 1, addr += 4) setReg(L, lowest(set), eReverse32(splitRead(L, addr, 4), e));
-  return {addr, L.pc, L.cycles, L.atc};
+  return {addr, L.pc, OXLE_CYCLES(L), L.atc};
 }
 
 // ---- A32.
@@ -60,10 +60,10 @@ template <Dir d, bool writeBack>
   const uint32_t count = static_cast<uint32_t>(oxle_popcount32(list));
   uint32_t addr = firstAddress(d, base, count);
   if (__builtin_expect(base & 3, 0)) {
-    const SplitState s = splitLoadOutOfLine(L.cpu, L.pc, L.steps, L.cycles, L.atc, addr, list & 0x7FFF, e);
+    const SplitState s = splitLoadOutOfLine(L.cpu, L.pc, OXLE_STEPS(L), OXLE_CYCLES(L), L.atc, addr, list & 0x7FFF, e);
     addr = s.value;
     L.pc = s.pc;
-    L.cycles = s.cycles;
+    OXLE_CYCLES(L) = s.cycles;
     setAtc(L, s.atc);
   } else {
     for (uint32_t set = list & 0x7FFF; set; set &= set - 1, addr += 4)
