@@ -107,7 +107,12 @@ Result Oracle::run(const Case& c, bool raw) {
         res.outcome = pcAfter == end || lastStarted ? Outcome::Normal : Outcome::Reject;
       break;
     case UC_ERR_INSN_INVALID:
-      res.outcome = Outcome::Undefined;
+      // The last instruction branched into the random fill, where the oracle decodes the
+      // next instruction before its count stops it: the case cannot be judged.
+      if (lastStarted && (pcAfter < c.in.pc || pcAfter > end))
+        res.outcome = Outcome::Reject;
+      else
+        res.outcome = Outcome::Undefined;
       break;
     case UC_ERR_FETCH_UNMAPPED:
     case UC_ERR_FETCH_PROT:
