@@ -86,13 +86,23 @@ TEST_F(PluginSymbols, EveryNameOfTheContractResolves) {
   dlclose(plugin);
 }
 
+// AddressSanitizer gives every instrumented global a symbol of its own.
+bool sanitizerSymbol(const std::string& s) {
+#if defined(__SANITIZE_ADDRESS__)
+  return s.rfind("__odr_asan.", 0) == 0;
+#else
+  (void)s;
+  return false;
+#endif
+}
+
 TEST_F(PluginSymbols, NothingElseIsExported) {
   ASSERT_FALSE(exported->empty());
   const std::set<std::string> contract(std::begin(ContractNames), std::end(ContractNames));
   std::string extra;
   for (const std::string& s : *exported) {
     const std::string q = qualifiedName(s);
-    if (!contract.count(s) && !CppContract.count(q)) extra += "\n  " + (q.empty() ? s : q);
+    if (!contract.count(s) && !CppContract.count(q) && !sanitizerSymbol(s)) extra += "\n  " + (q.empty() ? s : q);
   }
   EXPECT_EQ(extra, "") << "exported outside the contract:";
 }
