@@ -168,6 +168,16 @@ TEST_F(ControlTest, Counters) {
   emu__incCycles(cpu, 5);
   EXPECT_EQ(emu__incCycles_i64(cpu, 4), 109u);
   EXPECT_EQ(emu__getCycles(cpu), 109u);
+  // Both counts stop at their largest value.
+  emu__setSteps(cpu, INT64_MAX);
+  emu__incSteps(cpu);
+  EXPECT_EQ(emu__getSteps(cpu), uint64_t{INT64_MAX});
+  emu__setCycles(cpu, INT64_MAX - 3);
+  emu__incCycles(cpu, 5);
+  EXPECT_EQ(emu__getCycles(cpu), uint64_t{INT64_MAX});
+  emu__setCycles(cpu, 7);
+  emu__incCycles(cpu, UINT64_MAX);
+  EXPECT_EQ(emu__getCycles(cpu), uint64_t{INT64_MAX});
   cpu->Super.NextEvent = 1234;
   EXPECT_EQ(emu__getEvent(cpu), 1234);
   cpu->Super.Flags = 2;

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Target/ARM/Intrinsics.h"
+#include "Target/Common/Cpu.h"
 
 extern "C" {
 #pragma GCC visibility push(default)  // the contract: exported from the plug-in
@@ -36,8 +37,11 @@ OXLE_RT_INLINE void emu__thumbUpdatePc(cpu_t* cpu) { cpu->GPRs[15] += 2; }
 // Counters, events and run state.
 // ---------------------------------------------------------------------------
 
-OXLE_RT_INLINE void emu__incSteps(cpu_t* cpu) { emu__setSteps(cpu, emu__getSteps(cpu) + 1); }
-OXLE_RT_INLINE void emu__incCycles(cpu_t* cpu, uint64_t n) { emu__setCycles(cpu, emu__getCycles(cpu) + n); }
+// The counts stop at INT64_MAX.
+OXLE_RT_INLINE void emu__incSteps(cpu_t* cpu) { cpu->Super.Steps = oxle::cpu::saturatingAdd(cpu->Super.Steps, 1); }
+OXLE_RT_INLINE void emu__incCycles(cpu_t* cpu, uint64_t n) {
+  cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, n < INT64_MAX ? static_cast<int64_t>(n) : INT64_MAX);
+}
 OXLE_RT_INLINE uint64_t emu__incCycles_i64(cpu_t* cpu, uint64_t n) {
   emu__incCycles(cpu, n);
   return emu__getCycles(cpu);
