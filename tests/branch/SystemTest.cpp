@@ -108,6 +108,7 @@ TEST_F(System, ExceptionGeneratingInstructions) {
       {"svc", 0xEF000001, 0, ModeUsr, 0x08, CodeAt + 4},
       {"svc (thumb)", 0xDF01, 1, ModeUsr, 0x08, CodeAt + 2},
       {"udf", 0xE7F000F0, 0, ModeSvc, 0x04, CodeAt + 4},
+      {"undefined word, failing condition", 0x07F000F0, 0, ModeSvc, 0x04, CodeAt + 4},
       {"udf (thumb)", 0xDE01, 1, ModeSvc, 0x04, CodeAt + 2},
       {"udf.w", t32(0xF7F0, 0xA000), 2, ModeSvc, 0x04, CodeAt + 2},
       {"smc", t32(0xF7F0, 0x8000), 2, ModeSvc, 0x04, CodeAt + 2},

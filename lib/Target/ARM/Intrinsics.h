@@ -65,7 +65,8 @@ enum : int {
 // state first; the cross-set branches leave CPSR.J and CPSR.T to their caller.
 
 // The new PC, the instruction set it selects (NoIsa: CPSR unchanged) and the counting
-// re-entry that fetches it: 9 after a change of instruction set, else 10 or 11.
+// re-entry that fetches it: 9 after a change of instruction set, else 10 or 11. The
+// rules are always inlined: the interpreter's one big function is past GCC's growth limits.
 inline constexpr uint32_t NoIsa = ~0u;
 struct PcWrite {
   uint32_t pc;
@@ -74,21 +75,21 @@ struct PcWrite {
 };
 
 // A32 branches (B, BL): stays in A32, bits 1:0 cleared.
-constexpr PcWrite armBranchWrite(uint32_t v) { return {v & ~3u, NoIsa, ReenterCountA32}; }
+[[gnu::always_inline]] constexpr PcWrite armBranchWrite(uint32_t v) { return {v & ~3u, NoIsa, ReenterCountA32}; }
 // A32 interworking (BX, BLX register, data processing and loads): bit 0 selects Thumb.
-constexpr PcWrite armBxWrite(uint32_t v) {
+[[gnu::always_inline]] constexpr PcWrite armBxWrite(uint32_t v) {
   return v & 1 ? PcWrite{v & ~1u, oxARM_Thumb, ReenterCountAnyIsa} : armBranchWrite(v);
 }
 // A32 to Thumb (BLX immediate): bit 0 cleared, fetched as Thumb.
-constexpr PcWrite armToThumbWrite(uint32_t v) { return {v & ~1u, NoIsa, ReenterCountThumb}; }
+[[gnu::always_inline]] constexpr PcWrite armToThumbWrite(uint32_t v) { return {v & ~1u, NoIsa, ReenterCountThumb}; }
 // Thumb branches and data processing: stays in Thumb, bit 0 cleared.
-constexpr PcWrite thumbBranchWrite(uint32_t v) { return {v & ~1u, NoIsa, ReenterCountThumb}; }
+[[gnu::always_inline]] constexpr PcWrite thumbBranchWrite(uint32_t v) { return {v & ~1u, NoIsa, ReenterCountThumb}; }
 // Thumb interworking (BX, BLX register, loads): bits 1:0 both clear select A32.
-constexpr PcWrite thumbBxWrite(uint32_t v) {
+[[gnu::always_inline]] constexpr PcWrite thumbBxWrite(uint32_t v) {
   return v & 3 ? thumbBranchWrite(v) : PcWrite{v, oxARM_A32, ReenterCountAnyIsa};
 }
 // Thumb to A32 (BLX immediate): bits 1:0 cleared, fetched as A32.
-constexpr PcWrite thumbToArmWrite(uint32_t v) { return {v & ~3u, NoIsa, ReenterCountA32}; }
+[[gnu::always_inline]] constexpr PcWrite thumbToArmWrite(uint32_t v) { return {v & ~3u, NoIsa, ReenterCountA32}; }
 
 // The register-map row and the SPSR slot of a mode value, or -1 (armv7_Modes).
 constexpr int modeRow(uint32_t mode) { return mode < 32 ? armv7_ModeByBits.ByBits[mode].Row : -1; }

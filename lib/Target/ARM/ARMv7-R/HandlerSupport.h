@@ -7,7 +7,6 @@
 // inlines it into the form's labelled block and turns the result into a jump:
 //
 //   OXLE_HANDLER(movimm) {
-//     OXLE_A32_CONDITION(L, emu__getField_movimm_cond_u(instr));
 //     const uint32_t d = emu__getField_movimm_Rd_u(instr);
 //     const uint32_t v = ...;
 //     if (d == 15) return armPcWrite(L, v);
@@ -19,6 +18,9 @@
 // oxle::arm::loop, each listed once in handlers/Families.h. A form without a
 // body stops the simulation with a message naming it; the not-implemented forms
 // and the undefined-instruction handlers are generated and take no body.
+//
+// The loop tests the condition of an A32 form before its body: a failing one skips
+// the instruction, except for the forms marked anycond in the description.
 //
 // Rules for bodies: Exit::Next counts the step and the cycle and fetches the
 // next instruction of the form's instruction set (a Thumb body advances the IT
@@ -259,18 +261,6 @@ Exit body(Loop& L, uint32_t instr);
   inline constexpr bool hasBody<emu_H_##form> = true;                          \
   template <>                                                                  \
   [[gnu::always_inline]] inline Exit body<emu_H_##form>(Loop & L, uint32_t instr)
-
-// Condition rule of the conditional A32 forms: condition 15 is refused, a
-// failing condition ends the instruction with the next-instruction tail. Most
-// instructions are unconditional (1110): one compare.
-#define OXLE_A32_CONDITION(L, cond)                                                               \
-  do {                                                                                            \
-    const uint32_t oxle_cond_ = (cond);                                                           \
-    if (__builtin_expect(oxle_cond_ != 14, 0)) {                                                  \
-      if (oxle_cond_ == 15) return ::oxle::arm::loop::raise((L), emu_trap_undefined_instruction); \
-      if (!emu__arm_testCond((L).cpu, oxle_cond_)) return ::oxle::arm::loop::Exit::Next;          \
-    }                                                                                             \
-  } while (0)
 
 // Condition rule of the Thumb forms: a failing IT condition advances the IT
 // state and ends the instruction.

@@ -161,12 +161,11 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
   static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
   oxle_logFatal(cpu, text);
 
-// A conditional A32 form: reports once its condition passes, else is skipped.
+// A conditional A32 form: reports once its condition passes (the loop skips it otherwise).
 #define OXLE_NOT_IMPLEMENTED_COND(form, ...)                                         \
   H_##form:                                                                          \
   static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
-  if (emu__arm_testCond(cpu, instr >> 28)) oxle_logFatal(cpu, __VA_ARGS__);          \
-  goto next_a32;
+  oxle_logFatal(cpu, __VA_ARGS__);
 
 #define OXLE_UNDEFINED(form)                                                     \
   H_##form:                                                                      \
@@ -296,7 +295,13 @@ fetch_a32_aligned: {
     OXLE_CYCLES(L) = static_cast<int64_t>(emu__getCycles(cpu));
   }
   cpu->GPRs[15] = L.pc;
-  goto *handlers[OXLE_LOOP_DECODE_A32(instr)];
+  // The condition of every A32 form, tested once here: 1110 (always) and 1111 (the
+  // unconditional forms) pass with one compare.
+  const emu_HandlerId id = OXLE_LOOP_DECODE_A32(instr);
+  if (__builtin_expect(instr < 0xE0000000u, 0) && !emu__arm_testCond(cpu, instr >> 28) &&
+      !oxle_loopAnyCondition_a32(id))
+    goto next_a32;
+  goto *handlers[id];
 }
 
   // ---- Thumb fetch: one halfword, or two by the length rule, from the

@@ -149,12 +149,10 @@ template <bool PanicOnRefusal>
 // ================================================================ Branches
 
 OXLE_HANDLER(b) {
-  OXLE_A32_CONDITION(L, emu__getField_b_cond_u(instr));
   return armBranch(L, L.pc + 8 + (static_cast<uint32_t>(emu__getField_b_imm24_s(instr)) << 2));
 }
 
 OXLE_HANDLER(bl) {
-  OXLE_A32_CONDITION(L, emu__getField_bl_cond_u(instr));
   setReg(L, 14, L.pc + 4);
   return armBranch(L, L.pc + 8 + (static_cast<uint32_t>(emu__getField_bl_imm24_s(instr)) << 2));
 }
@@ -165,12 +163,10 @@ OXLE_HANDLER(blx_imm_a2) {
 }
 
 OXLE_HANDLER(bx_a32) {
-  OXLE_A32_CONDITION(L, emu__getField_bx_a32_cond_u(instr));
   return armPcWrite(L, armReg(L, emu__getField_bx_a32_Rm_u(instr)));
 }
 
 OXLE_HANDLER(blx_reg_a1) {
-  OXLE_A32_CONDITION(L, emu__getField_blx_reg_a1_cond_u(instr));
   const uint32_t target = armReg(L, emu__getField_blx_reg_a1_Rm_u(instr));
   setReg(L, 14, L.pc + 4);
   return armPcWrite(L, target);
@@ -272,7 +268,6 @@ OXLE_HANDLER(bxj32_thumb) {
 // ================================================================ Status registers
 
 OXLE_HANDLER(Mrs) {
-  OXLE_A32_CONDITION(L, emu__getField_Mrs_cond_u(instr));
   cpu_t* cpu = L.cpu;
   uint32_t v;
   if (emu__getField_Mrs_R_u(instr)) {
@@ -288,7 +283,6 @@ OXLE_HANDLER(Mrs) {
 }
 
 OXLE_HANDLER(MsrImm) {
-  OXLE_A32_CONDITION(L, emu__getField_MsrImm_cond_u(instr));
   cpu_t* cpu = L.cpu;
   const uint32_t r = emu__getField_MsrImm_R_u(instr);
   const uint32_t mask = emu__getField_MsrImm_mask_u(instr);
@@ -299,7 +293,6 @@ OXLE_HANDLER(MsrImm) {
 }
 
 OXLE_HANDLER(MsrReg) {
-  OXLE_A32_CONDITION(L, emu__getField_MsrReg_cond_u(instr));
   cpu_t* cpu = L.cpu;
   const uint32_t r = emu__getField_MsrReg_R_u(instr);
   const uint32_t mask = emu__getField_MsrReg_mask_u(instr);
@@ -347,7 +340,7 @@ OXLE_HANDLER(Nop) {
 
 #define OXLE_BS_A32_HINT(form, call)                            \
   OXLE_HANDLER(form) {                                          \
-    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr)); \
+    (void)instr;                                                \
     call(L.cpu);                                                \
     return Exit::Next;                                          \
   }
@@ -357,7 +350,6 @@ OXLE_BS_A32_HINT(Wfi, emu__arm_wfi)
 OXLE_BS_A32_HINT(Sev, emu__arm_sendEvent)
 
 OXLE_HANDLER(Dbg) {
-  OXLE_A32_CONDITION(L, emu__getField_Dbg_cond_u(instr));
   emu__arm_debugHint(L.cpu, L.pc + 8, emu__getField_Dbg_option_u(instr));
   return Exit::Next;
 }
@@ -409,7 +401,7 @@ OXLE_HANDLER(wfi16) {
 // ================================================================ Exception generating
 
 OXLE_HANDLER(Svc) {
-  OXLE_A32_CONDITION(L, emu__getField_Svc_cond_u(instr));
+  (void)instr;
   if (emu__arm_currentModeIsHyp(L.cpu)) oxle_logFatal(L.cpu, "hypervisor mode not yet supported");
   return raise(L, bs::TrapSupervisorCall);
 }
@@ -428,7 +420,7 @@ OXLE_HANDLER(bkpt) {
   return Exit::Next;
 }
 
-// Executed whatever its condition.
+// Executed whatever its condition (anycond).
 OXLE_HANDLER(Hvc) {
   (void)instr;
   if (!emu__arm_currentModeIsHyp(L.cpu)) return raise(L, bs::TrapUndefined);
@@ -500,7 +492,7 @@ OXLE_HANDLER(rfe) {
 }
 
 OXLE_HANDLER(eret_a1) {
-  OXLE_A32_CONDITION(L, emu__getField_eret_a1_cond_u(instr));
+  (void)instr;
   return bs::exceptionReturn<false>(L);
 }
 
@@ -513,21 +505,18 @@ OXLE_HANDLER(eret32_thumb) {
 // ================================================================ Coprocessors
 
 OXLE_HANDLER(Mcr) {
-  OXLE_A32_CONDITION(L, emu__getField_Mcr_cond_u(instr));
   return bs::mcr<false>(L, instr, emu__getField_Mcr_coproc_u(instr), emu__getField_Mcr_Rt_u(instr));
 }
 
 OXLE_HANDLER(Mcr2) { return bs::mcr<true>(L, instr, emu__getField_Mcr2_coproc_u(instr), emu__getField_Mcr2_Rt_u(instr)); }
 
 OXLE_HANDLER(Mrc) {
-  OXLE_A32_CONDITION(L, emu__getField_Mrc_cond_u(instr));
   return bs::mrc(L, instr, emu__getField_Mrc_coproc_u(instr), emu__getField_Mrc_Rt_u(instr));
 }
 
 OXLE_HANDLER(Mrc2) { return bs::mrc(L, instr, emu__getField_Mrc2_coproc_u(instr), emu__getField_Mrc2_Rt_u(instr)); }
 
 OXLE_HANDLER(Cdp) {
-  OXLE_A32_CONDITION(L, emu__getField_Cdp_cond_u(instr));
   emu__arm_cdp(L.cpu, instr);
 }
 

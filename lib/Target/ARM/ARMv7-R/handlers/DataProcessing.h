@@ -196,7 +196,6 @@ template <Op op, bool Logical>
 // Rn op (imm8 rotated right by twice rotate).
 #define OXLE_DP_A32_IMM(form, op, S)                                                                  \
   OXLE_HANDLER(form) {                                                                                 \
-    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
     return dp::a32Imm<dp::Op::op, S>(L, emu__getField_##form##_Rn_u(instr), emu__getField_##form##_Rd_u(instr), \
                                      emu__getField_##form##_rotate_u(instr), emu__getField_##form##_imm8_u(instr)); \
   }
@@ -204,7 +203,6 @@ template <Op op, bool Logical>
 // Rn op (Rm shifted by an immediate).
 #define OXLE_DP_A32_IMMSH(form, op, S, T)                                                             \
   OXLE_HANDLER(form) {                                                                                 \
-    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
     return dp::a32ImmShift<dp::Op::op, S, dp::Shift::T>(                                               \
         L, emu__getField_##form##_Rn_u(instr), emu__getField_##form##_Rd_u(instr),                     \
         emu__getField_##form##_shift_size_u(instr), emu__getField_##form##_Rm_u(instr));               \
@@ -213,7 +211,6 @@ template <Op op, bool Logical>
 // Rn op (Rm shifted by Rs).
 #define OXLE_DP_A32_REGSH(form, op, S, T)                                                             \
   OXLE_HANDLER(form) {                                                                                 \
-    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
     return dp::a32RegShift<dp::Op::op, S, dp::Shift::T>(L, emu__getField_##form##_Rn_u(instr),        \
                                                         emu__getField_##form##_Rd_u(instr),            \
                                                         emu__getField_##form##_Rs_u(instr),            \
@@ -223,13 +220,11 @@ template <Op op, bool Logical>
 // The flag-setting forms with destination r15: immediate and immediate shift.
 #define OXLE_DP_A32_ERET_IMM(form, op)                                                                 \
   OXLE_HANDLER(form) {                                                                                 \
-    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
     return dp::a32ExceptionReturn<dp::Op::op>(L, emu__getField_##form##_Rn_u(instr),                  \
                                               emu__arm_expandImmediate(emu__getField_##form##_imm12_u(instr))); \
   }
 #define OXLE_DP_A32_ERET_IMMSH(form, op)                                                               \
   OXLE_HANDLER(form) {                                                                                 \
-    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr));                                       \
     const uint32_t y = emu__arm_computeShifted(L.cpu, emu__getField_##form##_type_u(instr),            \
                                                armReg(L, emu__getField_##form##_Rm_u(instr)),          \
                                                emu__getField_##form##_shift_size_u(instr));            \
@@ -237,7 +232,6 @@ template <Op op, bool Logical>
   }
 
 OXLE_HANDLER(movw) {
-  OXLE_A32_CONDITION(L, emu__getField_movw_cond_u(instr));
   const uint32_t d = emu__getField_movw_Rd_u(instr);
   const uint32_t v = emu__getField_movw_imm16_u(instr);
   if (d == 15) return armPcWrite(L, v);
@@ -246,7 +240,6 @@ OXLE_HANDLER(movw) {
 }
 
 OXLE_HANDLER(movt) {
-  OXLE_A32_CONDITION(L, emu__getField_movt_cond_u(instr));
   const uint32_t d = emu__getField_movt_Rd_u(instr);
   const uint32_t v = (emu__getField_movt_imm16_u(instr) << 16) | (armReg(L, d) & 0xFFFF);
   if (d == 15) return armPcWrite(L, v);

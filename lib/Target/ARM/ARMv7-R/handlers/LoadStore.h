@@ -277,7 +277,6 @@ template <unsigned puw>
 // Word and byte, 12-bit immediate.
 #define OXLE_LDST_A32_IMM12(form, op, puw)                                                               \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Single<ldst::Op::op, puw>(L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rn),  \
                                               OXLE_LDST_FIELD(form, imm12));                            \
   }
@@ -285,7 +284,6 @@ template <unsigned puw>
 // Word and byte, register shifted by an immediate (T: Lsl, Lsr, Asr or Ror).
 #define OXLE_LDST_A32_REG_SHIFTED(form, op, puw, T)                                                      \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Single<ldst::Op::op, puw>(                                                          \
         L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rn),                                        \
         emu__arm_computeShifted(L.cpu, static_cast<uint32_t>(dp::Shift::T),                             \
@@ -295,7 +293,6 @@ template <unsigned puw>
 // Halfword and signed, 8-bit immediate.
 #define OXLE_LDST_A32_IMM8(form, op, puw)                                                                \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Single<ldst::Op::op, puw>(L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rn),  \
                                               OXLE_LDST_FIELD(form, offset8));                          \
   }
@@ -303,21 +300,18 @@ template <unsigned puw>
 // Halfword and signed, register.
 #define OXLE_LDST_A32_REG(form, op, puw)                                                                 \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Single<ldst::Op::op, puw>(L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rn),  \
                                               armReg(L, OXLE_LDST_FIELD(form, Rm)));                    \
   }
 
 #define OXLE_LDST_A32_DUAL_IMM8(form, load, puw)                                                         \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Dual<load, puw>(L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rn),            \
                                     OXLE_LDST_FIELD(form, offset8));                                    \
   }
 
 #define OXLE_LDST_A32_DUAL_REG(form, load, puw)                                                          \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Dual<load, puw>(L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rn),            \
                                     armReg(L, OXLE_LDST_FIELD(form, Rm)));                              \
   }
@@ -325,19 +319,16 @@ template <unsigned puw>
 // LDR and LDRB (literal).
 #define OXLE_LDST_A32_LITERAL(form, word, add)                                                           \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32Literal<word, add>(L, OXLE_LDST_FIELD(form, Rt), OXLE_LDST_FIELD(form, imm12));     \
   }
 
 // Exclusive forms: size in bytes.
 #define OXLE_LDST_A32_LOAD_EXCLUSIVE(form, size)                                                         \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32LoadExclusive<size>(L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rn));      \
   }
 #define OXLE_LDST_A32_STORE_EXCLUSIVE(form, size)                                                        \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDST_FIELD(form, cond));                                                 \
     return ldst::a32StoreExclusive<size>(L, OXLE_LDST_FIELD(form, Rd), OXLE_LDST_FIELD(form, Rm),      \
                                          OXLE_LDST_FIELD(form, Rn));                                    \
   }

@@ -228,7 +228,6 @@ template <Dir d, bool push>
 
 #define OXLE_LDM_A32(form, body, ...)                                                                   \
   OXLE_HANDLER(form) {                                                                                  \
-    OXLE_A32_CONDITION(L, OXLE_LDM_FIELD(form, cond));                                                  \
     return ldm::body<__VA_ARGS__>(L, OXLE_LDM_FIELD(form, Rn), OXLE_LDM_FIELD(form, register_list));    \
   }
 
@@ -268,19 +267,15 @@ OXLE_LDM_A32(ldmda_eret_w_a1, a32ExceptionReturn, ldm::Dir::DA, true)
 OXLE_LDM_A32(ldmdb_eret_w_a1, a32ExceptionReturn, ldm::Dir::DB, true)
 
 OXLE_HANDLER(pop_a1) {
-  OXLE_A32_CONDITION(L, OXLE_LDM_FIELD(pop_a1, cond));
   return ldm::a32Pop(L, OXLE_LDM_FIELD(pop_a1, register_list));
 }
 OXLE_HANDLER(pop_a2) {
-  OXLE_A32_CONDITION(L, OXLE_LDM_FIELD(pop_a2, cond));
   return ldm::a32Pop(L, 1u << OXLE_LDM_FIELD(pop_a2, Rt));
 }
 OXLE_HANDLER(push_a1) {
-  OXLE_A32_CONDITION(L, OXLE_LDM_FIELD(push_a1, cond));
   return ldm::a32Push(L, OXLE_LDM_FIELD(push_a1, register_list));
 }
 OXLE_HANDLER(push_a2) {
-  OXLE_A32_CONDITION(L, OXLE_LDM_FIELD(push_a2, cond));
   return ldm::a32Push(L, 1u << OXLE_LDM_FIELD(push_a2, Rt));
 }
 

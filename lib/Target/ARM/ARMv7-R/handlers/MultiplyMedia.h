@@ -443,12 +443,10 @@ struct RevSh {
 // ---- The forms.
 
 #define OXLE_MM_F(form, field) emu__getField_##form##_##field##_u(instr)
-#define OXLE_MM_COND(form) OXLE_A32_CONDITION(L, OXLE_MM_F(form, cond))
 
 // Rd = op(Rn, Rm) and Rd = op(Rn, Rm, Ra): one A32 and one Thumb form.
 #define OXLE_MM_DNM(a32, t32, ...)                                                                             \
   OXLE_HANDLER(a32) {                                                                                          \
-    OXLE_MM_COND(a32);                                                                                         \
     return mm::dnm<mm::A32, mm::__VA_ARGS__>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm));   \
   }                                                                                                            \
   OXLE_HANDLER(t32) {                                                                                          \
@@ -457,7 +455,6 @@ struct RevSh {
   }
 #define OXLE_MM_DNMA(a32, t32, ...)                                                                            \
   OXLE_HANDLER(a32) {                                                                                          \
-    OXLE_MM_COND(a32);                                                                                         \
     return mm::dnma<mm::A32, mm::__VA_ARGS__>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm),   \
                                               OXLE_MM_F(a32, Ra));                                             \
   }                                                                                                            \
@@ -471,7 +468,6 @@ struct RevSh {
 // RdHi:RdLo = op(Rn, Rm, RdHi:RdLo); HI and LO name the destination fields.
 #define OXLE_MM_LONG_A32(form, HI, LO, FLAGS, ...)                                                 \
   OXLE_HANDLER(form) {                                                                             \
-    OXLE_MM_COND(form);                                                                            \
     return mm::dlong<mm::A32, FLAGS, mm::__VA_ARGS__>(L, OXLE_MM_F(form, HI), OXLE_MM_F(form, LO), \
                                                       OXLE_MM_F(form, Rn), OXLE_MM_F(form, Rm));   \
   }
@@ -487,7 +483,6 @@ struct RevSh {
 // 32-bit multiplies; A is the accumulator register (unused without accumulation).
 #define OXLE_MM_MUL_A32(form, ACC, NZ, A)                                                            \
   OXLE_HANDLER(form) {                                                                               \
-    OXLE_MM_COND(form);                                                                              \
     return mm::mul32<mm::A32, mm::Acc::ACC, mm::Nz::NZ>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rn), \
                                                         OXLE_MM_F(form, Rm), A);                     \
   }
@@ -501,7 +496,6 @@ struct RevSh {
 // Rd = op(Rm).
 #define OXLE_MM_DM_A32(form, OP)                                                 \
   OXLE_HANDLER(form) {                                                           \
-    OXLE_MM_COND(form);                                                          \
     return mm::dm<mm::A32, mm::OP>(L, OXLE_MM_F(form, Rd), OXLE_MM_F(form, Rm)); \
   }
 #define OXLE_MM_DM_T(form, OP)                                                     \
@@ -513,7 +507,6 @@ struct RevSh {
 // Extension, with (XTA) or without (XT) the addition of Rn.
 #define OXLE_MM_XT_(a32, t32, E, ADD, N_A32, N_T32)                                             \
   OXLE_HANDLER(a32) {                                                                           \
-    OXLE_MM_COND(a32);                                                                          \
     return mm::xt<mm::A32, mm::Ext::E, ADD>(L, OXLE_MM_F(a32, Rd), N_A32, OXLE_MM_F(a32, Rm),   \
                                             OXLE_MM_F(a32, rotate_xtab));                       \
   }                                                                                             \
@@ -533,7 +526,6 @@ struct RevSh {
 // SSAT and USAT: A32 shifts inline (sh 1 with imm5 0 is ASR #32), Thumb through the shifter.
 #define OXLE_MM_SAT_A32(form, SIGNED)                                                                                 \
   OXLE_HANDLER(form) {                                                                                                \
-    OXLE_MM_COND(form);                                                                                               \
     const uint32_t n = armReg(L, OXLE_MM_F(form, Rn_ssat)), amount = OXLE_MM_F(form, imm5_ssat);                      \
     const uint32_t op = OXLE_MM_F(form, sh) ? emu__arm_asr_imm(static_cast<int32_t>(n), amount) : n << amount;        \
     return mm::saturate<mm::A32, SIGNED>(L, OXLE_MM_F(form, Rd), static_cast<int32_t>(op), OXLE_MM_F(form, sat_imm)); \
@@ -548,7 +540,6 @@ struct RevSh {
   }
 #define OXLE_MM_SAT16(a32, t32, SIGNED)                                                                                \
   OXLE_HANDLER(a32) {                                                                                                  \
-    OXLE_MM_COND(a32);                                                                                                 \
     return mm::saturate16<mm::A32, SIGNED>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn_ssat), OXLE_MM_F(a32, sat16_imm)); \
   }                                                                                                                    \
   OXLE_HANDLER(t32) {                                                                                                  \
@@ -559,7 +550,6 @@ struct RevSh {
 // Bit fields: the Thumb forms call lsb imm5.
 #define OXLE_MM_BF(a32, t32, INSERT, N_A32, N_T32)                                                                \
   OXLE_HANDLER(a32) {                                                                                             \
-    OXLE_MM_COND(a32);                                                                                            \
     return mm::bitfield<mm::A32, INSERT>(L, OXLE_MM_F(a32, Rd), N_A32, OXLE_MM_F(a32, lsb), OXLE_MM_F(a32, msb)); \
   }                                                                                                               \
   OXLE_HANDLER(t32) {                                                                                             \
@@ -570,7 +560,6 @@ struct RevSh {
   }
 #define OXLE_MM_BFX(a32, t32, SIGNED)                                                                      \
   OXLE_HANDLER(a32) {                                                                                      \
-    OXLE_MM_COND(a32);                                                                                     \
     return mm::extract<mm::A32, SIGNED>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, lsb),    \
                                         OXLE_MM_F(a32, widthm1));                                          \
   }                                                                                                        \
@@ -583,7 +572,6 @@ struct RevSh {
 // Divides and packs: Rd, Rn, Rm and one more argument.
 #define OXLE_MM_DNMX(a32, t32, FN, X_A32, X_T32)                                                    \
   OXLE_HANDLER(a32) {                                                                               \
-    OXLE_MM_COND(a32);                                                                              \
     return mm::FN<mm::A32>(L, OXLE_MM_F(a32, Rd), OXLE_MM_F(a32, Rn), OXLE_MM_F(a32, Rm), X_A32);   \
   }                                                                                                 \
   OXLE_HANDLER(t32) {                                                                               \
@@ -767,7 +755,6 @@ OXLE_MM_DM_T(revsh_16, RevSh)
 }  // namespace oxle::arm::loop
 
 #undef OXLE_MM_F
-#undef OXLE_MM_COND
 #undef OXLE_MM_DNM
 #undef OXLE_MM_DNMA
 #undef OXLE_MM_PAR

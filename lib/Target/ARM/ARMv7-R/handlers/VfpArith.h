@@ -440,12 +440,12 @@ template <class T, bool ToFixed, bool Signed, int Size>
 
 namespace oxle::arm::loop {
 
-// Condition, then FPEXC.EN (clear: undefined instruction before any change).
+// The IT condition (the loop tests the A32 one), then FPEXC.EN (clear: undefined
+// instruction before any change).
 #define OXLE_VFP_ENABLED(L)                                                               \
   if (!emu__arm_getFpexc_en((L).cpu)) return raise((L), emu_trap_undefined_instruction)
 #define OXLE_VFP_A32(form)                                  \
   OXLE_HANDLER(form) {                                      \
-    OXLE_A32_CONDITION(L, emu__getField_##form##_cond_u(instr)); \
     OXLE_VFP_ENABLED(L);                                    \
     using namespace vfp;                                    \
     [[maybe_unused]] constexpr Set S = Set::A32;

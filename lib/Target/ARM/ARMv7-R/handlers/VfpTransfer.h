@@ -233,11 +233,10 @@ template <bool thumb>
 
 #define OXLE_VFPX_F(form, f) emu__getField_##form##_##f##_u(instr)
 
-// A32 condition of these forms: a failing condition skips; condition 15 is not refused.
-#define OXLE_VFPX_A32(form, call)                                              \
-  OXLE_HANDLER(form) {                                                        \
-    if (!emu__arm_testCond(L.cpu, OXLE_VFPX_F(form, cond))) return Exit::Next; \
-    return call;                                                              \
+// The loop tests the condition of the A32 forms.
+#define OXLE_VFPX_A32(form, call) \
+  OXLE_HANDLER(form) {            \
+    return call;                  \
   }
 #define OXLE_VFPX_T32(form, call) \
   OXLE_HANDLER(form) {            \

@@ -19,7 +19,7 @@ def fail(where, msg):
 
 ISA_WIDTH = {"a32": 32, "t16": 16, "t32": 32}
 KINDS = ("cond", "uncond", "al", "-")
-FLAGS = ("notimpl", "noextract")
+FLAGS = ("notimpl", "noextract", "anycond")
 FULL = 0xFFFFFFFF
 # A token: a run of characters and texts in quotes, or a brace.
 TOKEN = re.compile(r'(?:[^\s"{}]|"[^"]*")+|[{}]')
@@ -462,6 +462,8 @@ def parse_form(desc, tokens, where, binding=None):
         if not mask:
             fail(where, f"exclusion {lhs}!={rhs} excludes every word")
         f.exclusions.append((mask, val))
+    if "anycond" in f.flags and kind != "cond":
+        fail(where, "anycond on a form that is not of kind cond")
     if f.flags & {"noextract"} and not f.fields:
         fail(where, "noextract on a form without fields")
     if set_minus_all([f.cube()], f.exclusions) == []:

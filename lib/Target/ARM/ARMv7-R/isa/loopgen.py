@@ -4,7 +4,8 @@
 Reads the instruction-set description with the generator's parser and writes, next to
 isagen's output:
 
-  LoopConfig.h    which decoders exist and how the loop calls them
+  LoopConfig.h    which decoders exist, how the loop calls them, and which A32
+                  handlers run whatever the condition
   LoopTable.inc   the dispatch table: one label address per handler identity,
                   in the order of the identity enumeration
   LoopBlocks.inc  one labelled block per handler identity
@@ -58,6 +59,11 @@ def generate(desc, outdir):
         cfg += [f"[[gnu::always_inline]] inline emu_HandlerId oxle_loopDecode_{isa}(uint32_t w) {{",
                 f"  const emu_HandlerId id = oxle::arm::isa::{table_function(isa)}(w);",
                 f"  return __builtin_expect(id != emu_H_count, 1) ? id : {decoders[isa].func}(w);", "}"]
+    anycond = [decoders["a32"].undefined] + [f.name for f in desc.forms if f.isa == "a32" and "anycond" in f.flags]
+    cfg += ["// The A32 handlers that run whatever the condition: the decoder's undefined instruction",
+            "// and the forms marked anycond. The loop skips the other words whose condition fails.",
+            "[[gnu::always_inline]] inline bool oxle_loopAnyCondition_a32(emu_HandlerId id) {",
+            "  return " + " || ".join(f"id == emu_H_{n}" for n in anycond) + ";", "}"]
     cfg += ["", f"#define OXLE_LOOP_HANDLER_COUNT {len(names)}"]
     for isa in ("a32", "t16", "t32"):
         call = f"oxle_loopDecode_{isa}" if isa in tabled else decoders[isa].func
