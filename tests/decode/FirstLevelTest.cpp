@@ -80,4 +80,21 @@ TEST_F(FirstLevel, ThirtyTwoBitThumbTableAgreesWithTheTree) {
     EXPECT_EQ(resultName(isa::firstLevelT32(w)), resultName(emu__decodeInstr_thumbIsa_1(w))) << std::hex << w;
 }
 
+// The interpreter dispatches on every entry as it stands, with no test of its range: each
+// entry is a handler or one of its own table's codes, and a second-level entry is no block.
+TEST_F(FirstLevel, EveryEntryIsAHandlerOrOneOfItsTablesCodes) {
+  const auto within = [](const auto& table, uint32_t first, uint32_t end) {
+    for (uint32_t e : table)
+      if (e >= emu_H_count && (e < first || e >= end)) return false;
+    return true;
+  };
+  EXPECT_TRUE(within(isa::firstLevel_a32, isa::firstLevelTreeA32, isa::firstLevelTreeT16));
+  EXPECT_TRUE(within(isa::firstLevel_t16, isa::firstLevelTreeT16, isa::firstLevelTreeT32));
+  EXPECT_TRUE(within(isa::firstLevel_t32, isa::firstLevelTreeT32, isa::firstLevelCodeCount));
+  for (uint32_t e : isa::firstLevel_t32_second)
+    ASSERT_TRUE(e < emu_H_count || e == isa::firstLevelTreeT32 ||
+                (e >= isa::firstLevelChecksT32 && e < isa::firstLevelCodeCount))
+        << e;
+}
+
 }  // namespace

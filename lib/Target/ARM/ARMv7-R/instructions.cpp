@@ -173,6 +173,19 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
   L.trap = emu_trap_undefined_instruction;                                       \
   goto trap_tail;
 
+// The first-level tables' codes above the handler identities: the decode tree, a
+// second-level block, a check for one form.
+#define OXLE_DECODE_TREE(label, decode) \
+  label:                                \
+  goto *handlers[decode(instr)];
+#define OXLE_DECODE_BLOCK(label, second, block) \
+  label:                                        \
+  goto *handlers[second(block, instr)];
+#define OXLE_DECODE_CHECK(label, check, form, tree)              \
+  label:                                                         \
+  if (oxle::arm::isa::firstLevelPasses(check, instr)) goto H_##form; \
+  goto tree;
+
 // Event check (signed) and step-limit check (unsigned).
 #define OXLE_EVENT_CHECK() \
   if (__builtin_expect(OXLE_CYCLES(L) >= *nextEvent, 0)) goto event_path
@@ -192,7 +205,7 @@ namespace {
 // The loop, entered afresh with the code of each return to the re-entry point. No jump
 // buffer is set in here, so the compiler keeps the run state in registers.
 [[gnu::noinline]] int run(cpu_t* const cpu, const uint64_t limit, const int code) {
-  static const void* const handlers[emu_H_count] = {
+  static const void* const handlers[OXLE_LOOP_DISPATCH_COUNT] = {
 #include "ARMv7-R/isa/LoopTable.inc"
   };
 
@@ -297,11 +310,10 @@ fetch_a32_aligned: {
   cpu->GPRs[15] = L.pc;
   // The condition of every A32 form, tested once here: 1110 (always) and 1111 (the
   // unconditional forms) pass with one compare.
-  const emu_HandlerId id = OXLE_LOOP_DECODE_A32(instr);
   if (__builtin_expect(instr < 0xE0000000u, 0) && !emu__arm_testCond(cpu, instr >> 28) &&
-      !oxle_loopAnyCondition_a32(id))
+      !oxle_loopAnyCondition_a32(OXLE_LOOP_DECODE_A32(instr)))
     goto next_a32;
-  goto *handlers[id];
+  goto *handlers[OXLE_LOOP_ENTRY_A32(instr)];
 }
 
   // ---- Thumb fetch: one halfword, or two by the length rule, from the
@@ -311,19 +323,19 @@ fetch_thumb:
 fetch_thumb_aligned: {
   const oxle_AtcEntry* e = fetchProbe(L, L.pc);
   const uint32_t first = fetchHalf(L, e, L.pc);
-  emu_HandlerId id;
+  uint32_t entry;
   if (oxle::arm::isThumb32(first)) {
     // A second halfword on the same page hits the entry of the first: no second probe.
     const uint32_t next = L.pc + 2;
     if (!e || !(next & 0xFFF)) e = fetchProbe(L, next);
     instr = first | uint32_t{fetchHalf(L, e, next)} << 16;
-    id = OXLE_LOOP_DECODE_T32(instr);
+    entry = OXLE_LOOP_ENTRY_T32(instr);
   } else {
     instr = first;
-    id = OXLE_LOOP_DECODE_T16(instr);
+    entry = OXLE_LOOP_ENTRY_T16(instr);
   }
   cpu->GPRs[15] = L.pc;
-  goto *handlers[id];
+  goto *handlers[entry];
 }
 
   // ---- Event path (code 4 and every event check that finds an event due).

@@ -12,10 +12,16 @@ classification too.
 A table may name a few more bits for a second level: each entry that one form does not
 fill then indexes a block of entries by those bits, built by the same rule on the longer
 index; equal blocks are stored once.
+
+An entry that is not a handler holds a code above the handler identities: each table
+has one for its tree, one per second-level block and one per check, so that the
+interpreter dispatches on every entry as it stands, with no test of its range.
 """
 
+import itertools
+
 from isaemit import cond_expr, handler_list, index_expr, write
-from isamodel import cube_meet
+from isamodel import cube_meet, runs_of
 from isatree import TreeBuilder
 
 
@@ -46,16 +52,90 @@ def cond_regions(conds):
 MAX_EXCLUSIONS = 2  # exclusions a check tests
 
 
-def build_table(desc, decoder, table):
+def rotation(bits):
+    """The left rotation that gathers bits when they run down cyclically, else None."""
+    if len(bits) < 32 and all((bits[k] - 1) % 32 == bits[k + 1] for k in range(len(bits) - 1)):
+        return (len(bits) - 1 - bits[0]) % 32
+    return None
+
+
+def multiply(bits, width):
+    """(host instructions, mask, factor, shift) with ((w & mask) * factor mod 2**width) >>
+    shift holding the bits in order at the bottom (with a mask after it where the
+    result is not the top of the word), else None. Each run lands at its place and no
+    two shifted copies of the masked word meet below the top of the result, so nothing
+    carries into it. A factor of two terms the compiler makes a shift and an add; a
+    third term whose copy lands clear of the others keeps the one multiply."""
+    n = len(bits)
+    mask = sum(1 << b for b in bits)
+    rs = runs_of(bits)
+    places, p = [], n
+    for hi, lo in rs:
+        p -= hi - lo + 1
+        places.append(p)
+
+    def clear(shifts, top):
+        seen = [b + k for b in bits for k in shifts if b + k < top]
+        return len(seen) == len(set(seen))
+
+    best = None
+    for shift in range(width - n, -1, -1):
+        shifts = {shift + p - lo for (hi, lo), p in zip(rs, places)}
+        if min(shifts) < 0 or not clear(shifts, shift + n):
+            continue
+        extra = [k for k in range(width - 1, -1, -1) if k not in shifts and clear(shifts | {k}, shift + n)]
+        if extra:
+            shifts.add(extra[0])
+        factor = sum(1 << k for k in shifts)
+        # the mask; the multiply (imul with an immediate, else a load of the factor too,
+        # or a shift and an add); the shift; the mask after it
+        cost = 1 + (1 if extra and (width == 32 or factor < 1 << 31) else 2) + 1 + (shift + n < width)
+        if best is None or cost < best[0]:
+            best = cost, mask, factor, shift
+    if best:
+        _, mask, factor, shift = best
+        for w in [mask] + [1 << b for b in bits]:
+            got = ((w & mask) * factor % (1 << width)) >> shift & ((1 << n) - 1)
+            assert got == sum(1 << (n - 1 - k) for k, b in enumerate(bits) if w >> b & 1)
+    return best
+
+
+def index(bits, var="w"):
+    """(bits in the order the table uses, C++ index of a word): one run as it stands,
+    else the order of the runs that the fewest host instructions gather: a rotation, a
+    multiply (32-bit, then 64-bit), or shifts and masks."""
+    rs = runs_of(bits)
+    if len(rs) == 1:
+        return bits, index_expr(bits, var)
+    orders = []
+    for order in itertools.permutations(rs):
+        orders.append([b for hi, lo in order for b in range(hi, lo - 1, -1)])
+    for order in orders:
+        r = rotation(order)
+        if r is not None:
+            return order, f"(std::rotl({var}, {r}) & 0x{(1 << len(order)) - 1:X}u)"
+    found = [(m, width, order) for width in (32, 64) for order in orders if (m := multiply(order, width))]
+    if found:
+        (_, mask, factor, shift), width, order = min(found, key=lambda f: f[0][0])
+        n = len(order)
+        if width == 32:
+            expr = f"((({var} & 0x{mask:08X}u) * 0x{factor:X}u) >> {shift})"
+        else:
+            expr = f"static_cast<uint32_t>((uint64_t{{{var} & 0x{mask:08X}u}} * 0x{factor:X}u) >> {shift})"
+        if shift + n < width:
+            expr = f"({expr} & 0x{(1 << n) - 1:X}u)"
+        return order, expr
+    return bits, index_expr(bits, var)
+
+
+def build_table(desc, decoder, table, bits, second):
     """Each entry's (form, exclusions to test, checked), or None where the tree decides;
     checked when the index and the conditions leave bits of the form or an exclusion open.
     With second-level bits, an entry that is None or checked is instead ("block", k): the
     entries of blocks[k], indexed by the second-level bits, decide those words."""
     tb = TreeBuilder(desc, decoder)
     regions = cond_regions(table.conds) or [(0, 0)]
-    bits = table.bits
     out = [None] * (1 << len(bits))
-    second = table.second
     smask = spread(second, (1 << len(second)) - 1)
     blocks, block_of, cache = [], {}, {}
 
@@ -138,52 +218,75 @@ def rows(entries):
 
 
 def gen_tables(desc, path, head):
-    """FirstLevel.h: each table and the function that looks a word up in it."""
+    """FirstLevel.h: each table and the functions that look a word up in it. Returns the
+    codes above the handlers in order, each ("tree", isa), ("block", isa, k) or
+    ("check", isa, k, form name), for the loop's dispatch table."""
     ids = {n: i for i, n in enumerate(handler_list(desc))}
-    out = [head, "// First-level decode tables: the handler of a word from one load, or emu_H_count",
-           "// where the word needs the decode tree. In a table with a second level, an entry",
-           "// above emu_H_count names a block of that level. An entry with bit 15 set indexes",
-           "// a check: the handler when the word has the form's fixed bits and none of the",
-           "// excluded patterns, else the tree.",
+    out = [head, "// First-level decode tables: the handler of a word from one load, or a code at or",
+           "// above emu_H_count that the interpreter also dispatches on: each table's own codes",
+           "// for the decode tree, its second-level blocks and its checks. A check gives the",
+           "// handler when the word has the form's fixed bits and none of the excluded patterns,",
+           "// else the word goes to the tree.",
            "#ifndef OXLE_ISA_FIRSTLEVEL_H", "#define OXLE_ISA_FIRSTLEVEL_H", "",
-           "#include <cstdint>", "", '#include "ARMv7-R/isa/Handlers.h"', "",
+           "#include <bit>", "#include <cstdint>", "", '#include "ARMv7-R/isa/Handlers.h"', "",
            "namespace oxle::arm::isa {", "",
            "struct alignas(32) FirstLevelCheck {  // a power of two: the index is a shift",
            "  uint32_t mask, value;",
            f"  uint32_t excludedMask[{MAX_EXCLUSIONS}], excludedValue[{MAX_EXCLUSIONS}];  // (0, 1): none",
            "  uint32_t id;",
-           "};"]
+           "};", "",
+           "[[gnu::always_inline]] inline bool firstLevelPasses(const FirstLevelCheck& c, uint32_t w) {",
+           "  return " + " && ".join(["(w & c.mask) == c.value"] + [
+               f"(w & c.excludedMask[{k}]) != c.excludedValue[{k}]" for k in range(MAX_EXCLUSIONS)]) + ";",
+           "}"]
     decoders = {d.isa: d for d in desc.decoders}
-    miss = len(ids)
+    base = len(ids)
+    specials = []
     for t in desc.tables:
-        found, blocks = build_table(desc, decoders[t.isa], t)
+        bits, index_of = index(t.bits)
+        second, second_of = index(t.second) if t.second else ([], "")
+        found, blocks = build_table(desc, decoders[t.isa], t, bits, second)
         checks = {}  # (form, exclusions) -> index of its check
 
         def code(e):
-            """An entry as stored: the handler, the tree (miss) or 0x8000 | its check."""
+            """An entry as stored: the handler, or its tree or check code (a check's code is
+            its index, made a code once the checks are counted)."""
             if e is None:
-                return miss
+                return base
             if e[2]:
                 excl = tuple(e[1] + [(0, 1)] * (MAX_EXCLUSIONS - len(e[1])))
-                return 0x8000 | checks.setdefault((e[0], excl), len(checks))
+                return ("check", checks.setdefault((e[0], excl), len(checks)))
             return ids[e[0].name]
 
-        # Above miss, a first-level entry names its second-level block.
-        entries = [miss + 1 + e[1] if e and e[0] == "block" else code(e) for e in found]
+        entries = [base + 1 + e[1] if e and e[0] == "block" else code(e) for e in found]
         seconds = [code(e) for b in blocks for e in b]
-        assert len(checks) < 0x8000 and miss < 0x8000 and miss + len(blocks) < 0xFFFF
+        first_check = base + 1 + len(blocks)
+        entries = [first_check + e[1] if isinstance(e, tuple) else e for e in entries]
+        seconds = [first_check + e[1] if isinstance(e, tuple) else e for e in seconds]
+        tree = base
+        specials.append(("tree", t.isa))
+        specials += [("block", t.isa, k) for k in range(len(blocks))]
+        specials += [("check", t.isa, k, f.name) for k, (f, _) in enumerate(checks)]
+        base = first_check + len(checks)
+        assert base <= 0x10000
+        U = t.isa.upper()
         arr = f"firstLevel_{t.isa}"
         where = t.where.split('/')[-1]
+        checked = sum(1 for e in entries if e >= first_check)
         if blocks:
-            summary = f"{len(found)} entries, {entries.count(miss)} to the tree, {len(blocks)} second-level blocks"
+            summary = f"{len(found)} entries, {entries.count(tree)} to the tree, {len(blocks)} second-level blocks"
         else:
-            summary = (f"{len(found)} entries, {entries.count(miss)} to the tree, "
-                       f"{sum(1 for e in entries if e & 0x8000)} checked")
-        out += ["", f"// {where}: {summary}.", f"inline constexpr uint16_t {arr}[{len(found)}] = {{"]
-        out += rows(entries)
+            summary = f"{len(found)} entries, {entries.count(tree)} to the tree, {checked} checked"
+        out += ["", f"// {where}: {summary}.",
+                f"inline constexpr uint32_t firstLevelTree{U} = {tree};  // the word needs the tree"]
         if blocks:
-            out += [f"// {len(seconds)} entries, {seconds.count(miss)} to the tree, "
-                    f"{sum(1 for e in seconds if e & 0x8000)} checked.",
+            out.append(f"inline constexpr uint32_t firstLevelBlocks{U} = {tree + 1};  // the first block's code")
+        if checks:
+            out.append(f"inline constexpr uint32_t firstLevelChecks{U} = {first_check};  // the first check's code")
+        out += [f"inline constexpr uint16_t {arr}[{len(found)}] = {{"] + rows(entries)
+        if blocks:
+            out += [f"// {len(seconds)} entries, {seconds.count(tree)} to the tree, "
+                    f"{sum(1 for e in seconds if e >= first_check)} checked.",
                     f"inline constexpr uint16_t {arr}_second[{len(seconds)}] = {{"] + rows(seconds)
         if checks:
             out.append(f"inline constexpr FirstLevelCheck {arr}_checks[{len(checks)}] = {{")
@@ -193,23 +296,30 @@ def gen_tables(desc, path, head):
                 out.append(f"    {{0x{f.mask:08X}u, 0x{f.value:08X}u, {{{ms}}}, {{{vs}}}, {ids[f.name]}}},  // {f.name}")
             out.append("};")
         test = " && ".join(table_test(m, v, neg) for m, v, neg in t.conds)
-        body = [f"  uint32_t e = {arr}[{index_expr(t.bits)}];"]
+        body = []
         if test and t.assumed:
-            body = [f"  // The caller looks up only words with {test}."] + body
+            body = [f"  // The caller looks up only words with {test}."]
         elif test:
-            body = [f"  if (!({test})) return emu_H_count;"] + body
-        hit = ["  if (__builtin_expect(e < emu_H_count, 1)) return static_cast<emu_HandlerId>(e);",
-               "  if (e == emu_H_count) return emu_H_count;"]
+            body = [f"  if (!({test})) return firstLevelTree{U};"]
+        out += ["// The entry of w: its handler or one of the codes above.",
+                f"[[gnu::always_inline]] inline uint32_t firstLevelEntry{U}(uint32_t w) {{"] + body + [
+                f"  return {arr}[{index_of}];", "}"]
+        look = [f"  uint32_t e = firstLevelEntry{U}(w);"]
         if blocks:
-            shift = len(t.second)
-            body += hit + [f"  e = {arr}_second[(e << {shift} | {index_expr(t.second)}) - ((emu_H_count + 1) << {shift})];"]
+            shift = len(second)
+            out += ["// The entry of w in a second-level block.",
+                    f"[[gnu::always_inline]] inline uint32_t firstLevelSecond{U}(uint32_t block, uint32_t w) {{",
+                    f"  return ({arr}_second + (block << {shift}))[{second_of}];", "}"]
+            look += [f"  if (e - firstLevelBlocks{U} < {len(blocks)}u) e = firstLevelSecond{U}(e - firstLevelBlocks{U}, w);"]
+        look += ["  if (__builtin_expect(e < emu_H_count, 1)) return static_cast<emu_HandlerId>(e);"]
         if checks:
-            member = " && ".join(["(w & c.mask) == c.value"] + [
-                f"(w & c.excludedMask[{k}]) != c.excludedValue[{k}]" for k in range(MAX_EXCLUSIONS)])
-            body += hit + [f"  const FirstLevelCheck& c = {arr}_checks[e & 0x7FFFu];",
-                           f"  return {member} ? static_cast<emu_HandlerId>(c.id) : emu_H_count;"]
-        else:
-            body.append("  return static_cast<emu_HandlerId>(e);")
-        out += [f"[[gnu::always_inline]] inline emu_HandlerId {table_function(t.isa)}(uint32_t w) {{"] + body + ["}"]
-    out += ["", "}  // namespace oxle::arm::isa", "", "#endif"]
+            look += [f"  if (e - firstLevelChecks{U} < {len(checks)}u) {{",
+                     f"    const FirstLevelCheck& c = {arr}_checks[e - firstLevelChecks{U}];",
+                     "    if (firstLevelPasses(c, w)) return static_cast<emu_HandlerId>(c.id);", "  }"]
+        look += ["  return emu_H_count;"]
+        out += ["// The handler of w, or emu_H_count where w needs the tree.",
+                f"[[gnu::always_inline]] inline emu_HandlerId {table_function(t.isa)}(uint32_t w) {{"] + look + ["}"]
+    out += ["", f"inline constexpr uint32_t firstLevelCodeCount = {base};  // handlers and the codes above",
+            "", "}  // namespace oxle::arm::isa", "", "#endif"]
     write(path, "\n".join(out))
+    return specials

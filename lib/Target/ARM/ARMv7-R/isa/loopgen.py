@@ -7,8 +7,9 @@ isagen's output:
   LoopConfig.h    which decoders exist, how the loop calls them, and which A32
                   handlers run whatever the condition
   LoopTable.inc   the dispatch table: one label address per handler identity,
-                  in the order of the identity enumeration
-  LoopBlocks.inc  one labelled block per handler identity
+                  in the order of the identity enumeration, then one per code of
+                  the first-level tables above the identities
+  LoopBlocks.inc  one labelled block per handler identity and per such code
   FirstLevel.h    the first-level decode tables (isatable.py) that the loop tries
                   before it calls a decoder
 
@@ -16,7 +17,9 @@ A block is a macro that instructions.cpp defines: OXLE_FORM_A32, OXLE_FORM_T16
 and OXLE_FORM_T32 run the form's body; OXLE_NOT_IMPLEMENTED and
 OXLE_NOT_IMPLEMENTED_TEXT stop with the not-implemented message, and
 OXLE_NOT_IMPLEMENTED_COND does so when the condition passes; OXLE_UNDEFINED
-enters the undefined-instruction trap.
+enters the undefined-instruction trap. OXLE_DECODE_TREE calls a decoder,
+OXLE_DECODE_BLOCK looks the word up in a second-level block and OXLE_DECODE_CHECK
+tests the word for a form, else sends it to the tree.
 """
 
 import os
@@ -64,16 +67,27 @@ def generate(desc, outdir):
             "// and the forms marked anycond. The loop skips the other words whose condition fails.",
             "[[gnu::always_inline]] inline bool oxle_loopAnyCondition_a32(emu_HandlerId id) {",
             "  return " + " || ".join(f"id == emu_H_{n}" for n in anycond) + ";", "}"]
-    cfg += ["", f"#define OXLE_LOOP_HANDLER_COUNT {len(names)}"]
+    cfg += ["", f"#define OXLE_LOOP_HANDLER_COUNT {len(names)}",
+            "// The loop's dispatch table: the handlers, then the first-level tables' codes.",
+            "#define OXLE_LOOP_DISPATCH_COUNT oxle::arm::isa::firstLevelCodeCount"]
     for isa in ("a32", "t16", "t32"):
         call = f"oxle_loopDecode_{isa}" if isa in tabled else decoders[isa].func
         cfg.append(f"#define OXLE_LOOP_DECODE_{isa.upper()}(w) {call}(w)")
+    cfg.append("// A word's entry in the dispatch table.")
+    for isa in ("a32", "t16", "t32"):
+        call = f"oxle::arm::isa::firstLevelEntry{isa.upper()}" if isa in tabled else decoders[isa].func
+        cfg.append(f"#define OXLE_LOOP_ENTRY_{isa.upper()}(w) {call}(w)")
     cfg += ["", "#endif"]
     write(os.path.join(outdir, "LoopConfig.h"), "\n".join(cfg))
-    gen_tables(desc, os.path.join(outdir, "FirstLevel.h"), head)
+    specials = gen_tables(desc, os.path.join(outdir, "FirstLevel.h"), head)
 
-    table = [head, "// Dispatch table of emu__emulate, indexed by handler identity."]
+    def label(s):
+        return f"D_{s[1]}_{s[0]}" + (str(s[2]) if len(s) > 2 else "")
+
+    table = [head, "// Dispatch table of emu__emulate, indexed by handler identity, then by the",
+             "// first-level tables' codes above the identities."]
     table += [f"&&H_{n},  // {desc.source(n)}" for n in names]
+    table += [f"&&{label(s)}," for s in specials]
     write(os.path.join(outdir, "LoopTable.inc"), "\n".join(table))
 
     forms = {f.name: f for f in desc.forms}
@@ -87,6 +101,16 @@ def generate(desc, outdir):
             blocks.append(f"{not_implemented(f)}  // {f.source}")
         else:
             blocks.append(f"{BLOCK_MACRO[f.isa]}({n})  // {f.source}")
+    blocks.append("// The first-level tables' codes above the handler identities.")
+    for s in specials:
+        U = s[1].upper()
+        if s[0] == "tree":
+            blocks.append(f"OXLE_DECODE_TREE({label(s)}, {decoders[s[1]].func})")
+        elif s[0] == "block":
+            blocks.append(f"OXLE_DECODE_BLOCK({label(s)}, oxle::arm::isa::firstLevelSecond{U}, {s[2]})")
+        else:
+            check = f"oxle::arm::isa::firstLevel_{s[1]}_checks[{s[2]}]"
+            blocks.append(f"OXLE_DECODE_CHECK({label(s)}, {check}, {s[3]}, D_{s[1]}_tree)")
     write(os.path.join(outdir, "LoopBlocks.inc"), "\n".join(blocks))
 
 
