@@ -1,6 +1,7 @@
 // CPSR and SPSR writes, the register-map rows, the interrupt-controller
 // notification, the IT state and the instruction-set code.
 #include <cstring>
+#include <initializer_list>
 
 #include "RuntimeFixture.h"
 
@@ -306,6 +307,24 @@ TEST_F(StatusTest, ItStateFieldsAndAdvance) {
     emu__thumb_itAdvance(cpu);
     EXPECT_EQ(emu__arm_getCpsr_it(cpu), r.advanced);
     EXPECT_EQ(cpu->Cpsr & ~0x0600FC00u, 0x13u);
+  }
+}
+
+// The IT rules work on CPSR in place: every IT state against the rules on IT[7:0], with
+// every other bit of CPSR clear and set.
+TEST_F(StatusTest, ItStateInPlaceEveryState) {
+  for (const uint32_t others : {0x13u, ~0x0600FC00u}) {
+    for (uint32_t it = 0; it < 256; ++it) {
+      SCOPED_TRACE(it);
+      cpu->Cpsr = others;
+      emu__arm_setCpsr_it(cpu, it);
+      const uint32_t cond = it == 0 ? 14 : it >> 4;
+      EXPECT_EQ(emu__thumb_currentCond(cpu), cond);
+      EXPECT_EQ(emu__thumb_testCond(cpu), ((oxle::arm::rt::Conditions.Pass[cond] >> (others >> 28)) & 1) != 0);
+      emu__thumb_itAdvance(cpu);
+      EXPECT_EQ(emu__arm_getCpsr_it(cpu), (it & 7) == 0 ? 0 : (it & 0xE0) | ((it << 1) & 0x1F));
+      EXPECT_EQ(cpu->Cpsr & ~0x0600FC00u, others & ~0x0600FC00u);
+    }
   }
 }
 

@@ -132,6 +132,22 @@ constexpr ConditionTable makeConditionTable() {
 
 inline constexpr ConditionTable Conditions = makeConditionTable();
 
+// The IT state IT[7:0] where CPSR keeps it: IT[7:2] in bits 15:10, IT[1:0] in bits 26:25.
+// These take CPSR as it stands and work in place, without gathering the state.
+inline constexpr uint32_t CpsrItState = CpsrItLow | CpsrItHigh;
+
+// CPSR after one instruction of an IT block: IT[4:0] shifts up (IT[1] from bit 26 to
+// bit 10), and the block closes, all IT bits clear, once IT[2:0] is clear.
+[[gnu::always_inline]] constexpr uint32_t cpsrItAdvanced(uint32_t cpsr) {
+  if ((cpsr & (CpsrItLow | 1u << 10)) == 0) return cpsr & ~CpsrItState;
+  return (cpsr & ~(CpsrItLow | 7u << 10)) | ((cpsr << 1) & (1u << 26 | 3u << 11)) | ((cpsr >> 16) & (1u << 10));
+}
+
+// Whether the condition IT[7:4] (CPSR bits 15:12) holds; for an open IT state.
+[[gnu::always_inline]] constexpr bool cpsrItConditionHolds(uint32_t cpsr) {
+  return (Conditions.Pass[(cpsr >> 12) & 15] >> (cpsr >> 28)) & 1;
+}
+
 constexpr uint32_t ror32(uint32_t x, uint32_t n) { return std::rotr(x, static_cast<int>(n & 31)); }
 
 // ---- The shifter: the value, and apart from it the carry-out, which a caller that does
@@ -352,17 +368,14 @@ void emu__arm_setCpsr_f(cpu_t* cpu, uint32_t f);
 
 OXLE_RT_INLINE uint32_t emu__arm_getCpsr_it(cpu_t* cpu) { return ((cpu->Cpsr >> 8) & 0xFC) | ((cpu->Cpsr >> 25) & 3); }
 OXLE_RT_INLINE void emu__arm_setCpsr_it(cpu_t* cpu, uint32_t it) {
-  cpu->Cpsr =
-      (cpu->Cpsr & ~(oxle::arm::rt::CpsrItLow | oxle::arm::rt::CpsrItHigh)) | ((it & 3) << 25) | ((it & 0xFC) << 8);
+  cpu->Cpsr = (cpu->Cpsr & ~oxle::arm::rt::CpsrItState) | ((it & 3) << 25) | ((it & 0xFC) << 8);
 }
 OXLE_RT_INLINE void emu__thumb_itAdvance(cpu_t* cpu) {
-  uint32_t it = emu__arm_getCpsr_it(cpu);
-  emu__arm_setCpsr_it(cpu, (it & 7) == 0 ? 0 : (it & 0xE0) | ((it << 1) & 0x1F));
+  cpu->Cpsr = oxle::arm::rt::cpsrItAdvanced(cpu->Cpsr);
 }
 OXLE_RT_INLINE bool emu__thumb_inItBlock(cpu_t* cpu) { return (cpu->Cpsr & oxle::arm::rt::CpsrItMask) != 0; }
 OXLE_RT_INLINE uint32_t emu__thumb_currentCond(cpu_t* cpu) {
-  uint32_t it = emu__arm_getCpsr_it(cpu);
-  return it == 0 ? 14 : it >> 4;
+  return (cpu->Cpsr & oxle::arm::rt::CpsrItState) == 0 ? 14 : (cpu->Cpsr >> 12) & 15;
 }
 OXLE_RT_INLINE uint32_t emu__getISA(cpu_t* cpu) {
   return 2 * uint32_t{emu__arm_getCpsr_j(cpu)} + uint32_t{emu__arm_getCpsr_t(cpu)};
@@ -375,7 +388,7 @@ OXLE_RT_INLINE bool emu__arm_testCond(cpu_t* cpu, uint32_t cond) {
 }
 // Condition of the IT state; 14 and 15 pass.
 OXLE_RT_INLINE bool emu__thumb_testCond(cpu_t* cpu) {
-  return (oxle::arm::rt::Conditions.Pass[emu__thumb_currentCond(cpu) & 15] >> (cpu->Cpsr >> 28)) & 1;
+  return (cpu->Cpsr & oxle::arm::rt::CpsrItState) == 0 || oxle::arm::rt::cpsrItConditionHolds(cpu->Cpsr);
 }
 
 // ---------------------------------------------------------------------------

@@ -147,12 +147,14 @@ enum class Exit : uint8_t {
 // Loop::itBits before a Thumb handler's body (only the IT instruction and exception
 // returns change them, and neither advances).
 
-inline constexpr uint32_t CpsrItBits = rt::CpsrItLow | rt::CpsrItHigh;
+inline constexpr uint32_t CpsrItBits = rt::CpsrItState;
 
 [[gnu::always_inline]] inline void itAdvance(const Loop& L) {
   if (L.itBits) emu__thumb_itAdvance(L.cpu);
 }
-[[gnu::always_inline]] inline bool itConditionPasses(const Loop& L) { return !L.itBits || emu__thumb_testCond(L.cpu); }
+[[gnu::always_inline]] inline bool itConditionPasses(const Loop& L) {
+  return !L.itBits || rt::cpsrItConditionHolds(L.cpu->Cpsr);
+}
 [[gnu::always_inline]] inline bool inItBlock(const Loop& L) { return L.itBits && emu__thumb_inItBlock(L.cpu); }
 
 // ---- Exceptions raised by the handler itself.
