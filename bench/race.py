@@ -3,8 +3,10 @@
 
 Runs each workload image as a whole process on oxle-run and on oxle-uc-run (unicorn's
 Cortex-R5F model, without its per-instruction hook), in alternating rounds, and prints
-each engine's instructions per second and their ratio per workload. Instruction counts
-come from the engines themselves: oxle-run --stats, and one counting run of
+each engine's instructions per second and how many times faster than unicorn it runs the
+workload (the ratio of the times: the engines count some Thumb instructions differently,
+up to 5 % apart, so their MIPS are not compared). Instruction counts come from the engines
+themselves: oxle-run --stats, and one counting run of
 oxle-uc-run --stats per workload, which also counts the memory writes (stores per
 instruction: unicorn 2.0.1 spends about 80 ns on each, against 0.4-2 ns on other
 instructions, so its MIPS follow the workload's stores). Times are the child's user +
@@ -140,7 +142,7 @@ def main():
         for name, _ in engines:
             n = steps[w].get(name, uc_steps[w])
             mips = f"{n / statistics.median(times[w][name]) / 1e6:8.1f}" if args.rounds else f"{'-':>8}"
-            ratio = (f"{(n / statistics.median(times[w][name])) / (uc_steps[w] / statistics.median(times[w]['unicorn'])):9.2f}"
+            ratio = (f"{statistics.median(times[w]['unicorn']) / statistics.median(times[w][name]):9.2f}"
                      if args.rounds else f"{'-':>9}")
             host = f"{hosts[w][name]:10.1f}" if name in hosts[w] else f"{'-':>10}"
             print(f"{w:<16} {WORKLOADS[w]:<22} {per:>12.3f} {name:<10} {n:>12} {mips} {ratio} {host}")
