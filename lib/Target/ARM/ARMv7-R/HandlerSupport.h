@@ -147,8 +147,6 @@ enum class Exit : uint8_t {
 // Loop::itBits before a Thumb handler's body (only the IT instruction and exception
 // returns change them, and neither advances).
 
-inline constexpr uint32_t CpsrItBits = rt::CpsrItState;
-
 [[gnu::always_inline]] inline void itAdvance(const Loop& L) {
   if (L.itBits) emu__thumb_itAdvance(L.cpu);
 }

@@ -140,7 +140,7 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 #define OXLE_FORM_THUMB(form, NEXT)                                    \
   H_##form:                                                            \
   static_assert(hasBody<emu_H_##form>, "instr__" #form " has no body"); \
-  L.itBits = cpu->Cpsr & CpsrItBits;                                   \
+  L.itBits = cpu->Cpsr & oxle::arm::rt::CpsrItState;                  \
   if (__builtin_expect(L.itBits == 0, 1)) {                            \
     L.itBits = 0; /* a constant for the body: the IT tests fold */     \
     OXLE_LEAVE(body<emu_H_##form>(L, instr), NEXT)                     \
@@ -156,13 +156,9 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
   static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
   notImplemented(cpu, "instr__" #form, instr);
 
-#define OXLE_NOT_IMPLEMENTED_TEXT(form, text)                                        \
-  H_##form:                                                                          \
-  static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
-  oxle_logFatal(cpu, text);
-
-// A conditional A32 form: reports once its condition passes (the loop skips it otherwise).
-#define OXLE_NOT_IMPLEMENTED_COND(form, ...)                                         \
+// A fixed message; a conditional form's may name its address or word (the loop has
+// skipped it when its condition fails).
+#define OXLE_NOT_IMPLEMENTED_TEXT(form, ...)                                         \
   H_##form:                                                                          \
   static_assert(!hasBody<emu_H_##form>, "instr__" #form " is not implemented");      \
   oxle_logFatal(cpu, __VA_ARGS__);

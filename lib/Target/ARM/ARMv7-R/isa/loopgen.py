@@ -15,8 +15,8 @@ isagen's output:
 
 A block is a macro that instructions.cpp defines: OXLE_FORM_A32, OXLE_FORM_T16
 and OXLE_FORM_T32 run the form's body; OXLE_NOT_IMPLEMENTED and
-OXLE_NOT_IMPLEMENTED_TEXT stop with the not-implemented message, and
-OXLE_NOT_IMPLEMENTED_COND does so when the condition passes; OXLE_UNDEFINED
+OXLE_NOT_IMPLEMENTED_TEXT stop with the not-implemented message (a conditional
+form's once its condition passes: the loop skips it otherwise); OXLE_UNDEFINED
 enters the undefined-instruction trap. OXLE_DECODE_TREE calls a decoder,
 OXLE_DECODE_BLOCK looks the word up in a second-level block and OXLE_DECODE_CHECK
 tests the word for a form, else sends it to the tree.
@@ -38,7 +38,7 @@ def not_implemented(f):
     if f.kind == "cond":
         text = f.notimpl_text if f.notimpl_text is not None else f"instr__{f.name} not implemented (%x)"
         arg = ", instr" if f.notimpl_text is None else ", L.pc" if "%x" in text else ""
-        return f'OXLE_NOT_IMPLEMENTED_COND({f.name}, "{text}"{arg})'
+        return f'OXLE_NOT_IMPLEMENTED_TEXT({f.name}, "{text}"{arg})'
     if f.notimpl_text is not None:
         return f'OXLE_NOT_IMPLEMENTED_TEXT({f.name}, "{f.notimpl_text}")'
     return f"OXLE_NOT_IMPLEMENTED({f.name})"
