@@ -15,6 +15,7 @@
 
 #include "oxle-c/Support/Events.h"
 #include "oxle-c/Support/Objsys.h"
+#include "oxle-host/Host.h"
 
 namespace {
 
@@ -224,3 +225,15 @@ double oxle_cyclesToSecs(int64_t cycles, uint64_t freq) {
 }
 
 }  // extern "C"
+
+namespace oxle::host {
+
+void dropEvents(const void* obj) {
+  std::erase_if(events().byId, [obj](const auto& entry) {
+    if (entry.second->Ev.Object != obj) return false;
+    unschedule(entry.second.get());
+    return true;
+  });
+}
+
+}  // namespace oxle::host

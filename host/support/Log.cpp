@@ -2,6 +2,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 
 #include "oxle-host/Host.h"
@@ -16,7 +17,8 @@ struct LogState {
   bool capture = true;
   std::function<void(const std::string&)> fatalHandler;
   std::string errs;
-  std::vector<NotificationInfo> notifications;
+  std::map<int64_t, NotificationInfo> notifications;
+  int64_t nextNotification = 1;
   std::vector<NotifyRecord> notified;
 };
 
@@ -84,7 +86,15 @@ void setLogCapture(bool capture) { state().capture = capture; }
 void setFatalHandler(std::function<void(const std::string&)> handler) { state().fatalHandler = std::move(handler); }
 std::string& errsText() { return state().errs; }
 
-const std::vector<NotificationInfo>& notifications() { return state().notifications; }
+std::vector<NotificationInfo> notifications() {
+  std::vector<NotificationInfo> list;
+  for (auto& [id, n] : state().notifications) list.push_back(n);
+  return list;
+}
+
+void dropNotifications(const void* obj) {
+  std::erase_if(state().notifications, [obj](const auto& entry) { return entry.second.object == obj; });
+}
 std::vector<NotifyRecord>& notifyRecords() { return state().notified; }
 
 }  // namespace oxle::host
@@ -122,14 +132,14 @@ void oxle_logInfo(const void* src, const char* fmt, ...) { OXLE_LOG(LogLevel::In
 void oxle_logDebugFunc(const void* src, const char* fmt, ...) { OXLE_LOG(LogLevel::Debug); }
 
 int64_t oxle_publishNotification(const char* name, void* obj) {
-  auto& list = state().notifications;
-  int64_t id = static_cast<int64_t>(list.size()) + 1;
-  list.push_back({id, name ? name : "", obj});
+  LogState& s = state();
+  const int64_t id = s.nextNotification++;
+  s.notifications[id] = {id, name ? name : "", obj};
   return id;
 }
 
 void oxle_notify(int64_t id, const void* info) {
-  if (id < 1 || id > static_cast<int64_t>(state().notifications.size()))
+  if (!state().notifications.count(id))
     oxle_logError(nullptr, "notify: unknown notification %lld", static_cast<long long>(id));
   state().notified.push_back({id, info});
 }

@@ -243,6 +243,8 @@ void destroyObject(oxle_Object* obj) {
   for (auto& [other, rec] : objects)
     if (const oxle_CpuIface* cpu = rec.cls->isCpu ? cpuIfaceOf(other) : nullptr; cpu && cpu->invalidateAtc)
       cpu->invalidateAtc(const_cast<void*>(other), 0, 0, 0);
+  dropEvents(obj);
+  dropNotifications(obj);
   if (c->dispose) c->dispose(obj);
 }
 

@@ -213,6 +213,25 @@ TEST_F(Lifetime, MisuseOfObjectsIsRefusedOrLeavesNoDanglingReference) {
          EXPECT_FALSE(getReference(cpu, "memAccess", 0, &ref)) << "a destroyed object is unknown";
          EXPECT_EQ(oxle_cpuGetPc(cpu), 0u);
        }},
+      {"the processor destroyed: its events and notifications are unpublished", false,
+       [&] {
+         const int64_t ids[] = {cpuRecord->Super.ExitEventID, cpuRecord->Super.NullEventID};
+         core->enableTrapEvents(cpu);
+         oxle_Object* other = make("ARMv7-R", "other");
+         ASSERT_TRUE(connect(other, "memAccess", 0, ram, "MemAccessIface"));
+         auto* events = getInterfaceAs<oxle_EventIface>(other, "EventIface");
+         destroy(cpu);
+         for (int64_t id : ids) {
+           EXPECT_EQ(oxle_eventPtrNS(id), nullptr);
+           events->postRelative(other, id, 0);
+           events->postOnStack(other, id);
+         }
+         EXPECT_EQ(errors("post of unknown event"), 4u);
+         program(ReadMidr, 2);
+         core->setPc(other, 0x8000);
+         EXPECT_EQ(core->step(other, 2), oxCER_Normal) << "no handler runs on the freed record";
+         for (const NotificationInfo& n : notifications()) EXPECT_NE(n.object, cpu);
+       }},
       {"machine set to the processor's own EventIface", false,
        [&] {
          std::string err;

@@ -95,8 +95,9 @@ const ClassInfo* classOf(const void* obj);
 oxle_Object* createObject(const std::string& cls, const std::string& name);
 // Refused, with an error, while any object is busy (a processor inside its run) and for an
 // object that is not live (destroyed already). Otherwise every reference to the object that
-// other objects hold is cleared (their write hooks see the change) and every processor's
-// address-translation caches are emptied before the object is disposed.
+// other objects hold is cleared (their write hooks see the change), every processor's
+// address-translation caches are emptied and the events and notifications that name the
+// object are unpublished before the object is disposed.
 void destroyObject(oxle_Object* obj);
 const char* objectName(const void* obj);  // null for an unknown object
 oxle_Object* findObject(const std::string& name);
@@ -132,6 +133,11 @@ bool setObjectProperty(void* obj, const std::string& property, int index, void* 
                        std::string* err = nullptr);
 bool getReference(const void* obj, const std::string& property, int index, oxle_IfaceRef* out,
                   std::string* err = nullptr);
+
+// ---- Events ----
+
+// Unpublishes every event whose record names obj: descheduled, its id unknown from then on.
+void dropEvents(const void* obj);
 
 // ---- Logging ----
 
@@ -171,7 +177,10 @@ struct NotifyRecord {
   int64_t id;
   const void* info;
 };
-const std::vector<NotificationInfo>& notifications();
+// The published notifications, in publishing order.
+std::vector<NotificationInfo> notifications();
+// Unpublishes every notification whose record names obj.
+void dropNotifications(const void* obj);
 std::vector<NotifyRecord>& notifyRecords();
 
 }  // namespace oxle::host
