@@ -124,6 +124,10 @@ TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
     int64_t stepsRun;
     int64_t cyclesAfter;
   };
+  const auto fromAHandler = [&](std::function<void()> setTime) {
+    clock->setTicks(cpu, 0);
+    postAt(8, std::move(setTime));
+  };
   const Case cases[] = {
       {"setTicks", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Nominal, 0, INT64_MAX},
       {"setTicksPastInt64", [&] { clock->setTicks(cpu, ~uint64_t{0}); }, false, oxCS_Nominal, 0, INT64_MAX},
@@ -133,6 +137,12 @@ TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
       {"withinOneInstruction", [&] { clock->setTicks(cpu, INT64_MAX - 2); }, false, oxCS_Nominal, 0, INT64_MAX - 2},
       {"oneInstructionLeft", [&] { clock->setTicks(cpu, TimeCeiling - 4); }, false, oxCS_Nominal, 1, TimeCeiling},
       {"oneInstructionLeftWithMachine", [&] { clock->setTicks(cpu, TimeCeiling - 4); }, true, oxCS_Nominal, 1,
+       TimeCeiling},
+      // Set by an event handler two instructions in: held at the ceiling, the run ends.
+      {"setSecsFromAHandler", [&] { fromAHandler([&] { clock->setSecs(cpu, 1e300); }); }, false, oxCS_Nominal, 2,
+       TimeCeiling},
+      {"cyclesPropertyFromAHandlerIdling",
+       [&] { fromAHandler([&] { oxle::host::setProperty(cpu, "cycles", 0, TimeCeiling); }); }, true, oxCS_Idling, 1,
        TimeCeiling},
       {"nextEventWrittenPastTheCeiling",
        [&] {
