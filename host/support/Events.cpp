@@ -157,9 +157,30 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
     if (cb) cb(arg);
   }
 
+  // Rounds at one cycle: the events due there, then those that their handlers posted
+  // there, and so on. Time only moves on when a later cycle comes due, so a round count
+  // that reaches the bound is an event that keeps posting itself, or others, at the cycle.
+  int64_t at = INT64_MIN;
+  uint64_t roundEnd = events().nextSeq;
+  int rounds = 0;
   while (!queue->Posted.empty()) {
     EventRec* e = std::get<2>(*queue->Posted.begin());
-    if (std::get<0>(e->Key) > cycles) break;
+    const int64_t time = std::get<0>(e->Key);
+    if (time > cycles) break;
+    if (time > at) {
+      at = time;
+      rounds = 0;
+      roundEnd = events().nextSeq;
+    } else if (std::get<1>(e->Key) >= roundEnd) {
+      roundEnd = events().nextSeq;
+      if (++rounds == oxle::host::MaxRoundsPerCycle) {
+        oxle_logError(e->Ev.Object, "event %s keeps posting at cycle %lld: descheduled after %d rounds there",
+                      e->Name.c_str(), static_cast<long long>(at), rounds);
+        unschedule(e);
+        oxle::host::endRunsOn(queue);
+        break;
+      }
+    }
     unschedule(e);
     e->Ev.Handler(&e->Ev);
   }

@@ -248,6 +248,14 @@ void destroyObject(oxle_Object* obj) {
   if (c->dispose) c->dispose(obj);
 }
 
+void endRunsOn(const oxle_EventQueue* queue) {
+  for (auto& [obj, rec] : registry().objects) {
+    const oxle_CpuIface* cpu = rec.cls->isCpu ? cpuIfaceOf(obj) : nullptr;
+    if (cpu && cpu->forceEarlyExit && static_cast<const oxle_Cpu*>(obj)->Queue == queue)
+      cpu->forceEarlyExit(const_cast<void*>(obj));
+  }
+}
+
 const char* objectName(const void* obj) {
   auto& objects = registry().objects;
   auto it = objects.find(obj);

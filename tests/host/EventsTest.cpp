@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csetjmp>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,6 +32,15 @@ void stacksChained(oxle_Event* ev) {
 void repostsItself(oxle_Event* ev) {
   record(ev);
   oxle_eventPostAbsoluteInQueueInternal(queue, chainedId, 1000);  // chainedId is this event
+}
+
+// The cycle at which the handler posts its event again for the n-th time; none when negative.
+std::function<int64_t(int)> repostAt;
+int reposts;
+void repostsAt(oxle_Event* ev) {
+  const int64_t t = repostAt(reposts++);
+  if (t >= 0) oxle_eventPostAbsoluteInQueueInternal(queue, chainedId, t);
+  (void)ev;
 }
 
 void leaves(oxle_Event* ev) {
@@ -99,6 +109,43 @@ TEST_F(EventQueue, HandlersPostOtherEventsAndThemselves) {
   EXPECT_EQ(oxle_eventTrigger(queue, 60), 1000);
   EXPECT_EQ(fired, Names({"self"}));
   EXPECT_TRUE(oxle_eventIsScheduled(chainedId));
+}
+
+// Rounds at one cycle are bounded, not events: a handler that keeps posting at the cycle
+// (or back and forth below it) is descheduled with an error; many events due at one cycle,
+// or a chain that moves on a cycle at a time, all run.
+TEST_F(EventQueue, DispatchAtOneCycleStopsAfterTheRoundBound) {
+  constexpr int Max = oxle::host::MaxRoundsPerCycle;
+  struct Case {
+    const char* name;
+    std::function<int64_t(int)> repostAt;
+    int events;  // posted at cycle 10 before the trigger
+    int fired;
+    int64_t next;
+    size_t errors;
+  };
+  const Case cases[] = {
+      {"at its cycle", [](int) { return 10; }, 1, Max, INT64_MAX, 1},
+      {"back and forth", [](int n) { return 10 - n % 2; }, 1, Max, INT64_MAX, 1},
+      {"a cycle later each time", [](int n) { return n < 3 * Max ? 11 + n : -1; }, 1, 3 * Max + 1, INT64_MAX, 0},
+      {"many events due at one cycle", [](int) { return -1; }, 2 * Max, 2 * Max, INT64_MAX, 0},
+  };
+  int owner;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oxle::host::clearLogs();
+    repostAt = c.repostAt;
+    reposts = 0;
+    for (int i = 0; i < c.events; ++i) post(chainedId = oxle_eventPublish("loop", &owner, repostsAt), 10);
+    EXPECT_EQ(oxle_eventTrigger(queue, 1000000), c.next);
+    EXPECT_EQ(reposts, c.fired);
+    EXPECT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), c.errors);
+    if (c.errors) {
+      EXPECT_EQ(oxle::host::logRecords().back().text,
+                "event loop keeps posting at cycle 10: descheduled after " + std::to_string(Max) + " rounds there");
+    }
+    oxle::host::dropEvents(&owner);
+  }
 }
 
 TEST_F(EventQueue, StackPostRunsAtTheLastTrigger) {

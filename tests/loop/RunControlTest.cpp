@@ -167,6 +167,28 @@ TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
   cpu->Super.Machine = {nullptr, nullptr};
 }
 
+// A handler that posts its own event at its cycle for ever: the dispatch there stops after
+// a bound of rounds with an error naming the event, the run ends early, the next one runs.
+TEST_F(RunControl, AnEventRepostingItselfAtItsCycleEndsTheRunEarly) {
+  auto* ev = oxle::host::getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
+  int fired = 0;
+  int64_t id = 0;
+  id = event([&] {
+    ++fired;
+    ev->postRelative(cpu, id, 0);
+  });
+  ev->postRelative(cpu, id, 8);
+  const int64_t c0 = cycles();
+  EXPECT_EQ(core->run(cpu, 1000), oxCER_Early);
+  EXPECT_EQ(fired, oxle::host::MaxRoundsPerCycle);
+  EXPECT_EQ(cycles() - c0, 8);
+  EXPECT_EQ(logs(LogLevel::Error), 1u);
+  EXPECT_TRUE(logged(LogLevel::Error, "event test.event keeps posting at cycle"));
+  EXPECT_FALSE(oxle_eventIsScheduled(id));
+  EXPECT_EQ(core->run(cpu, 8), oxCER_Normal);
+  EXPECT_EQ(cycles() - c0, 16);
+}
+
 // Counters at their edges: memory costs no memory could charge, runs that start at the
 // largest step count, exception entry from outside a run. Nothing wraps, time moves
 // forward, and each edge is reported once.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "oxle-c/Support/Events.h"
 #include "oxle-c/Support/Objsys.h"
 
 namespace oxle::host {
@@ -138,6 +139,12 @@ bool getReference(const void* obj, const std::string& property, int index, oxle_
 
 // Unpublishes every event whose record names obj: descheduled, its id unknown from then on.
 void dropEvents(const void* obj);
+// Rounds of dispatch at one cycle (events due there, then those their handlers posted
+// there, ...) before oxle_eventTrigger deschedules the event due next, with an error, and
+// ends the runs on the queue.
+inline constexpr int MaxRoundsPerCycle = 10000;
+// Asks every live processor whose own queue is queue to end its run early.
+void endRunsOn(const oxle_EventQueue* queue);
 
 // ---- Logging ----
 
