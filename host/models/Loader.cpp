@@ -182,7 +182,9 @@ bool loadImage(void* ramObj, const Image& image, std::string* err) {
     for (uint64_t done = 0; done < seg.fileSize;) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(ChunkSize, seg.fileSize - done));
       if (!f.read(seg.offset + done, chunk.data(), n, image.path, err)) return false;
-      ram::writeBytes(ramObj, seg.addr + done, chunk.data(), n);
+      // Inside the RAM, checked above: a failure is the host's memory running out.
+      std::string why;
+      if (!ram::writeBytes(ramObj, seg.addr + done, chunk.data(), n, &why)) return fail(err, image.path + ": " + why);
       done += n;
     }
     // RAM pages start zero-filled: only pages already touched need clearing.

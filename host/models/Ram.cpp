@@ -4,8 +4,11 @@
 // offset, and the double word is the native 64-bit value at the offset (word at A in bits 31:0).
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -24,9 +27,11 @@ constexpr uint64_t PageMask = PageSize - 1;
 struct RamState {
   std::vector<std::pair<uint64_t, uint64_t>> ranges;  // [base, end), whole pages
   std::unordered_map<uint64_t, uint8_t*> pages;       // by page address
+  void* reserve = std::malloc(16 * PageSize);  // room to report running out of host memory
 
   ~RamState() {
     for (auto& entry : pages) std::free(entry.second);
+    std::free(reserve);
   }
 };
 
@@ -54,14 +59,43 @@ bool covered(const RamState& s, uint64_t addr, uint64_t size) {
   return true;
 }
 
-// The page of addr, allocated zero-filled on first touch (addr must be covered).
+// The page of addr, allocated zero-filled on first touch (addr must be covered); null when
+// the host cannot allocate it.
 uint8_t* pageOf(RamState& s, uint64_t addr) {
-  uint8_t*& page = s.pages[addr & ~PageMask];
-  if (!page) {
-    page = static_cast<uint8_t*>(std::aligned_alloc(PageSize, PageSize));
-    std::memset(page, 0, PageSize);
+  const uint64_t base = addr & ~PageMask;
+  if (auto it = s.pages.find(base); it != s.pages.end()) return it->second;
+  if (auto* page = static_cast<uint8_t*>(std::aligned_alloc(PageSize, PageSize))) {
+    try {
+      s.pages.emplace(base, page);
+      std::memset(page, 0, PageSize);
+      return page;
+    } catch (const std::bad_alloc&) {
+      std::free(page);
+    }
   }
-  return page;
+  // Out of host memory: the reserve goes, so that the caller can still report it.
+  std::free(s.reserve);
+  s.reserve = nullptr;
+  return nullptr;
+}
+
+// Allocates the pages of [addr, addr + size); false, with the first page the host cannot
+// allocate in *failed when asked, when it runs out of memory.
+bool allocated(RamState& s, uint64_t addr, uint64_t size, uint64_t* failed = nullptr) {
+  for (uint64_t page = addr & ~PageMask; page < addr + size; page += PageSize) {
+    if (!pageOf(s, page)) {
+      if (failed) *failed = page;
+      return false;
+    }
+  }
+  return true;
+}
+
+std::string noHostMemory(uint64_t page) {
+  char text[64];
+  std::snprintf(text, sizeof text, "cannot allocate host memory for RAM at 0x%.8llx",
+                static_cast<unsigned long long>(page));
+  return text;
 }
 
 uint8_t& byteAt(RamState& s, uint64_t addr) { return pageOf(s, addr)[(addr & PageMask) ^ 3]; }
@@ -150,6 +184,9 @@ void access(void* obj, oxle_MemTransaction* t, Kind kind) {
   }
   RamState& s = *ram->State;
   if (t->Size > 3 || !covered(s, addr, uint64_t{1} << t->Size)) return invalidAccess(ram, t, kind);
+  // The simulation cannot go on without the page: readValue and writeValue find it allocated.
+  if (uint64_t failed; !allocated(s, addr, uint64_t{1} << t->Size, &failed))
+    oxle_logFatal(ram, "%s", noHostMemory(failed).c_str());
   switch (kind) {
     case Fetch:
     case Read: t->Value = readValue(s, addr, t->Size); break;
@@ -220,13 +257,17 @@ uint64_t size(void* obj) {
   return total;
 }
 
-bool writeBytes(void* obj, uint64_t addr, const void* src, size_t size) {
+bool writeBytes(void* obj, uint64_t addr, const void* src, size_t size, std::string* err) {
   RamState& s = *self(obj)->State;
   if (!covered(s, addr, size)) return false;
   auto* from = static_cast<const uint8_t*>(src);
   // A page at a time: one lookup per page, bytes in target order.
   for (size_t i = 0; i < size;) {
     uint8_t* p = pageOf(s, addr + i);
+    if (!p) {
+      if (err) *err = noHostMemory((addr + i) & ~PageMask);
+      return false;
+    }
     const size_t o = (addr + i) & PageMask, n = std::min<size_t>(size - i, PageSize - o);
     for (size_t k = 0; k < n; ++k) p[(o + k) ^ 3] = from[i + k];
     i += n;
@@ -240,6 +281,7 @@ bool readBytes(void* obj, uint64_t addr, void* dst, size_t size) {
   auto* to = static_cast<uint8_t*>(dst);
   for (size_t i = 0; i < size;) {
     const uint8_t* p = pageOf(s, addr + i);
+    if (!p) return false;
     const size_t o = (addr + i) & PageMask, n = std::min<size_t>(size - i, PageSize - o);
     for (size_t k = 0; k < n; ++k) to[i + k] = p[(o + k) ^ 3];
     i += n;
@@ -249,12 +291,12 @@ bool readBytes(void* obj, uint64_t addr, void* dst, size_t size) {
 
 uint32_t read32(void* obj, uint64_t addr) {
   RamState& s = *self(obj)->State;
-  return covered(s, addr, 4) ? static_cast<uint32_t>(readValue(s, addr, 2)) : 0;
+  return covered(s, addr, 4) && allocated(s, addr, 4) ? static_cast<uint32_t>(readValue(s, addr, 2)) : 0;
 }
 
 void write32(void* obj, uint64_t addr, uint32_t value) {
   RamState& s = *self(obj)->State;
-  if (covered(s, addr, 4)) writeValue(s, addr, 2, value);
+  if (covered(s, addr, 4) && allocated(s, addr, 4)) writeValue(s, addr, 2, value);
 }
 
 uint8_t* page(void* obj, uint64_t addr) {

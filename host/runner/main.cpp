@@ -52,9 +52,10 @@ Standard output carries the program's console bytes only; the exit reason, the r
 --stats and every diagnostic go to standard error.
 
 Exit status: the low byte of the word written to 0xFFF00004; 0 when a limit ends the run
-(--steps, --cycles); 1 when the run ends another way; 2 for a bad option, file or image;
-70 when the simulation stops on a fatal error (a "fatal:" line on standard error); 128 plus
-the signal number when SIGINT or SIGTERM stops the run at an instruction boundary (the exit
+(--steps, --cycles); 1 when the run ends another way; 2 for a bad option, file or image,
+or no host memory to load the image; 70 when the simulation stops on a fatal error (a
+"fatal:" line on standard error), no host memory for a RAM page among them; 128 plus the
+signal number when SIGINT or SIGTERM stops the run at an instruction boundary (the exit
 line says so; the console bytes written so far are all on standard output).)";
 
 // Setup errors end the runner with status 2.

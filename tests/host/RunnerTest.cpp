@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -28,6 +29,14 @@ struct Result {
   std::string err;  // standard error
 };
 
+// A raw image of target words.
+std::vector<uint8_t> words(std::initializer_list<uint32_t> list) {
+  std::vector<uint8_t> bytes;
+  for (uint32_t w : list)
+    for (int s = 24; s >= 0; s -= 8) bytes.push_back(static_cast<uint8_t>(w >> s));
+  return bytes;
+}
+
 class Runner : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,9 +52,11 @@ class Runner : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 
-  Result run(const std::string& args) const {
+  // The runner with args, in an address space of at most limitKiB when that is not 0.
+  Result run(const std::string& args, uint64_t limitKiB = 0) const {
     std::string errFile = path("stderr");
     std::string cmd = std::string(OXLE_RUNNER_PATH) + " " + args + " 2>" + errFile;
+    if (limitKiB) cmd = "ulimit -v " + std::to_string(limitKiB) + " && exec " + cmd;
     Result r{-1, "", ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -186,10 +197,7 @@ TEST_F(Runner, ReportGoesToStderrAndQuietDropsIt) {
 // and the status is 128 plus its number.
 TEST_F(Runner, SignalEndsTheRunCleanly) {
   // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; mov r1, #'x'; 1: strb r1, [r0]; b 1b
-  std::vector<uint8_t> loop;
-  for (uint32_t w : {0xE3A004FFu, 0xE380060Fu, 0xE3A01078u, 0xE5C01000u, 0xEAFFFFFDu})
-    for (int s = 24; s >= 0; s -= 8) loop.push_back(static_cast<uint8_t>(w >> s));
-  write("loop.bin", loop);
+  write("loop.bin", words({0xE3A004FF, 0xE380060F, 0xE3A01078, 0xE5C01000, 0xEAFFFFFD}));
 
   struct Case {
     int sig;
@@ -250,6 +258,36 @@ TEST_F(Runner, SignalEndsTheRunCleanly) {
     const uint64_t steps = std::stoull(err.substr(at + 8));
     EXPECT_EQ(out.size(), (steps - 3 + 1) / 2);
     EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
+  }
+}
+
+// The host running out of memory for RAM pages is one line, whether while loading (status 2)
+// or during the run (status 70, fatal), in an address space too small for the RAM.
+TEST_F(Runner, HostMemoryForRamRunsOut) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  // mov r0, #0x10000000; 1: str r0, [r0]; add r0, r0, #4096; b 1b
+  write("touch.bin", words({0xE3A00201, 0xE5800000, 0xE2800A01, 0xEAFFFFFC}));
+  write("big.bin", {});
+  fs::resize_file(path("big.bin"), 0x20000000);  // sparse: zeros that take no disk
+  struct Case {
+    std::string args;
+    int status;
+    std::string starts;
+  };
+  const Case cases[] = {
+      {"--ram 0x10000000:0x40000000 --load " + path("touch.bin") + "@0x8000", 70,
+       "fatal: ram: cannot allocate host memory for RAM at 0x1"},
+      {"--ram 0x10000000:0x20000000 --load " + path("big.bin") + "@0x10000000", 2,
+       "oxle-run: " + path("big.bin") + ": cannot allocate host memory for RAM at 0x1"},
+  };
+  for (const Case& c : cases) {
+    Result r = run(c.args, 256 * 1024);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.out, "") << c.args;
+    EXPECT_EQ(r.err.rfind(c.starts, 0), 0u) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.args << "\n" << r.err;
   }
 }
 

@@ -4,7 +4,8 @@
 // The models are framework classes, created with createObject and wired with connect:
 //   "RAM"       interfaces "MemAccessIface", "MemoryIface"; properties "cycles" (cost of a
 //               transaction, type 8) and "devices" (reference, requires "MemAccessIface"),
-//               which receives every transaction on the device page.
+//               which receives every transaction on the device page. A transaction on a
+//               page that the host cannot allocate is a fatal error.
 //   "Devices"   interface "MemAccessIface": console and exit registers.
 //   "IrqDouble" interface "IrqClientIface"; reference "cpuIrq" (requires "IrqCtrlIface"). A
 //               raised line stays asserted until the processor acknowledges it and is raised
@@ -31,8 +32,10 @@ void addRange(void* ram, uint64_t base, uint64_t size);
 bool mapped(void* ram, uint64_t addr, uint64_t size);
 // Bytes in all ranges together.
 uint64_t size(void* ram);
-// Byte blocks in target order; false (nothing copied) when a byte lies outside every range.
-bool writeBytes(void* ram, uint64_t addr, const void* src, size_t size);
+// Byte blocks in target order; false (nothing copied) when a byte lies outside every range,
+// and false when the host cannot allocate a page (the bytes before it are copied; *err names
+// the page).
+bool writeBytes(void* ram, uint64_t addr, const void* src, size_t size, std::string* err = nullptr);
 bool readBytes(void* ram, uint64_t addr, void* dst, size_t size);
 // Aligned target words (big-endian values); reads outside the ranges answer 0.
 uint32_t read32(void* ram, uint64_t addr);
@@ -86,7 +89,7 @@ bool readRaw(const std::string& path, uint64_t addr, Image* image, std::string* 
 bool readSegment(const Image& image, const Segment& seg, std::vector<uint8_t>* bytes, std::string* err);
 // Writes every segment into RAM; refuses the image, writing nothing, when a segment lies
 // outside the RAM ranges or overlaps the device page, or the segments together are larger
-// than the RAM.
+// than the RAM; fails part way when the host cannot allocate a RAM page.
 bool loadImage(void* ram, const Image& image, std::string* err);
 // An entry point the processor can start at: in RAM, off the device page, word-aligned
 // for A32 (bit 0 clear) or halfword-aligned with bit 0 set for Thumb.
