@@ -53,10 +53,11 @@ Standard output carries the program's console bytes only; the exit reason, the r
 
 Exit status: the low byte of the word written to 0xFFF00004; 0 when a limit ends the run
 (--steps, --cycles); 1 when the run ends another way; 2 for a bad option, file or image,
-or no host memory to load the image; 70 when the simulation stops on a fatal error (a
-"fatal:" line on standard error), no host memory for a RAM page among them; 128 plus the
-signal number when SIGINT or SIGTERM stops the run at an instruction boundary (the exit
-line says so; the console bytes written so far are all on standard output).)";
+no program, or no host memory to load the image; 70 when the simulation stops on a fatal
+error (a "fatal:" line on standard error), no host memory for a RAM page among them; 128
+plus the signal number when SIGINT, SIGTERM or SIGHUP stops the run at an instruction
+boundary (the exit line says so; the console bytes written so far are all on standard
+output).)";
 
 // Setup errors end the runner with status 2.
 int setupError(const std::string& msg) {
@@ -179,9 +180,10 @@ bool setCpuReference(void* cp15, void* cpu, std::string* err) {
   return setObjectProperty(cp15, "cpu", 0, cpu, err);
 }
 
-// SIGINT and SIGTERM stop the board cleanly: the run ends at the next instruction boundary
-// through the processor's forceEarlyExit, which only stores two fields, and the report and
-// the console bytes follow as after any run. A second signal ends the runner at once.
+// SIGINT, SIGTERM and SIGHUP stop the board cleanly: the run ends at the next instruction
+// boundary through the processor's forceEarlyExit, which only stores two fields, and the
+// report and the console bytes follow as after any run. A second signal ends the runner at
+// once.
 volatile std::sig_atomic_t interruptedBy = 0;
 std::atomic<void*> signalledCpu{nullptr};
 std::atomic<void (*)(void*)> earlyExit{nullptr};
@@ -198,6 +200,9 @@ void catchSignals() {
   sa.sa_flags = SA_RESETHAND | SA_RESTART;
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
+  // Under nohup SIGHUP stays ignored.
+  struct sigaction hup = {};
+  if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
 }
 
 // The run's first event: a signal taken before the run began, whose early exit the run's
@@ -207,7 +212,14 @@ void signalCheck(oxle_Event* event) {
   if (auto stop = earlyExit.load()) stop(event->Object);
 }
 
-const char* signalName(int sig) { return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "a signal"; }
+const char* signalName(int sig) {
+  switch (sig) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+  }
+  return "a signal";
+}
 
 // The machine's objects, destroyed on every way out of main.
 struct Machine {
@@ -253,6 +265,8 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return setupError(e.what());
   }
+  if (o.program.empty() && o.load.empty() && !o.listClasses)
+    return setupError("no program: give PROGRAM.elf or --load FILE@ADDR (--help for more)");
 
   std::string err;
   uint64_t steps = 0, cycles = 0, irqCycle = 0, fiqCycle = 0;

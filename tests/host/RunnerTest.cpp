@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -36,6 +37,8 @@ std::vector<uint8_t> words(std::initializer_list<uint32_t> list) {
     for (int s = 24; s >= 0; s -= 8) bytes.push_back(static_cast<uint8_t>(w >> s));
   return bytes;
 }
+
+std::string signalName(int sig) { return std::string("SIG") + sigabbrev_np(sig); }
 
 class Runner : public ::testing::Test {
  protected:
@@ -143,6 +146,7 @@ TEST_F(Runner, RefusesBadFilesImagesAndNumbers) {
       {"--steps 10 --load " + z + "@0100", "leading zero"},
       {"--steps 10 --load " + z + "@0xFFFFFFF8", "runs past the 32-bit address space"},
       {"--bogus" + bound, "--bogus"},
+      {"--cycles 1000", "no program: give PROGRAM.elf or --load FILE@ADDR"},
   };
   for (const Case& c : cases) {
     Result r = run(c.args);
@@ -194,17 +198,22 @@ TEST_F(Runner, ReportGoesToStderrAndQuietDropsIt) {
 
 // A signal stops the board at an instruction boundary: every console byte the program
 // wrote reaches standard output, whether a pipe or a file, the exit line names the signal
-// and the status is 128 plus its number.
+// and the status is 128 plus its number. A SIGHUP that the parent ignores (nohup) stays
+// ignored.
 TEST_F(Runner, SignalEndsTheRunCleanly) {
   // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; mov r1, #'x'; 1: strb r1, [r0]; b 1b
   write("loop.bin", words({0xE3A004FF, 0xE380060F, 0xE3A01078, 0xE5C01000, 0xEAFFFFFD}));
 
   struct Case {
-    int sig;
-    bool pipe;  // else a file
+    std::vector<int> sent;  // one after each 16 KiB of console bytes; the last stops the run
+    bool pipe;              // else a file
+    bool hupIgnored = false;
   };
-  for (const Case& c : {Case{SIGINT, true}, Case{SIGTERM, true}, Case{SIGINT, false}, Case{SIGTERM, false}}) {
-    SCOPED_TRACE(std::string(c.sig == SIGINT ? "SIGINT" : "SIGTERM") + (c.pipe ? " to a pipe" : " to a file"));
+  const Case cases[] = {{{SIGINT}, true},  {{SIGTERM}, true},  {{SIGHUP}, true},
+                        {{SIGINT}, false}, {{SIGTERM}, false}, {{SIGHUP, SIGTERM}, true, true}};
+  for (const Case& c : cases) {
+    const std::string stopper = signalName(c.sent.back());
+    SCOPED_TRACE(stopper + (c.pipe ? " to a pipe" : " to a file") + (c.hupIgnored ? ", SIGHUP ignored" : ""));
     const std::string outFile = path("out"), errFile = path("err"), image = path("loop.bin") + "@0x8000";
     fs::remove(outFile);
     int fds[2] = {-1, -1};
@@ -219,25 +228,28 @@ TEST_F(Runner, SignalEndsTheRunCleanly) {
       ::dup2(out, STDOUT_FILENO);
       ::dup2(err, STDERR_FILENO);
       if (c.pipe) ::close(fds[0]);
+      if (c.hupIgnored) ::signal(SIGHUP, SIG_IGN);
       ::execl(OXLE_RUNNER_PATH, OXLE_RUNNER_PATH, "--load", image.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
     // Signal once the program has written a few console blocks, then take everything.
     std::string out;
+    size_t sent = 0;
     if (c.pipe) {
       ::close(fds[1]);
       char buf[4096];
-      bool sent = false;
       for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         ASSERT_GT(n, 0);
         out.append(buf, static_cast<size_t>(n));
-        if (!sent && out.size() >= 16384) sent = ::kill(pid, c.sig) == 0;
+        if (sent < c.sent.size() && out.size() >= 16384 * (sent + 1)) ::kill(pid, c.sent[sent++]);
       }
       ::close(fds[0]);
     } else {
-      while (!fs::exists(outFile) || fs::file_size(outFile) < 16384) ::poll(nullptr, 0, 10);
-      ::kill(pid, c.sig);
+      for (; sent < c.sent.size(); ++sent) {
+        while (!fs::exists(outFile) || fs::file_size(outFile) < 16384 * (sent + 1)) ::poll(nullptr, 0, 10);
+        ::kill(pid, c.sent[sent]);
+      }
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
@@ -249,9 +261,9 @@ TEST_F(Runner, SignalEndsTheRunCleanly) {
     const std::string err{std::istreambuf_iterator<char>(errIn), std::istreambuf_iterator<char>()};
 
     ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 128 + c.sig);
-    EXPECT_EQ(err.rfind(std::string("exit: Interrupted (") + (c.sig == SIGINT ? "SIGINT" : "SIGTERM") + ")\n", 0), 0u)
-        << err;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + c.sent.back());
+    EXPECT_EQ(err.rfind("exit: Interrupted (" + stopper + ")\n", 0), 0u) << err;
+    EXPECT_GE(out.size(), 16384 * c.sent.size());
     // Three instructions set up, then a store and a branch per byte.
     const size_t at = err.find("\nsteps: ");
     ASSERT_NE(at, std::string::npos) << err;
