@@ -14,8 +14,8 @@ Each run loads one raw image at address 0 and runs it for --steps steps:
 Runs cycle through both instruction sets, the seven modes, and with and without
 the PMSA coprocessor (--no-cp15). A run fails when it dies of a signal, times out,
 or prints a sanitizer report; an exit status of its own (a fatal error of the
-simulator, a random exit-register write) is not a failure. Failing images are
-kept with the command that repeats them.
+simulator, a random exit-register write, a WFI with no interrupt to come) is not a
+failure. Failing images are kept with the command that repeats them.
 
   tools/random-run.py --runner build-san/bin/oxle-run --runs 3000
 """

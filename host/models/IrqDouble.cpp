@@ -105,6 +105,12 @@ bool raiseAt(void* dbl, int64_t cycle, uint8_t line) {
   return true;
 }
 
+bool quiet(void* dbl) {
+  const IrqState& s = *self(dbl)->State;
+  return !s.asserted && std::none_of(s.raises.begin(), s.raises.end(),
+                                     [](const auto& r) { return oxle_eventIsScheduled(r.first) != 0; });
+}
+
 const std::vector<uint8_t>& acks(void* dbl) { return self(dbl)->State->acks; }
 uint64_t updates(void* dbl) { return self(dbl)->State->updates; }
 

@@ -52,7 +52,8 @@ Standard output carries the program's console bytes only; the exit reason, the r
 --stats and every diagnostic go to standard error.
 
 Exit status: the low byte of the word written to 0xFFF00004; 0 when a limit ends the run
-(--steps, --cycles); 1 when the run ends another way; 2 for a bad option, file or image,
+(--steps, --cycles); 1 when the run ends another way, among them a WFI with no interrupt to
+come ("exit: Idle", at once, whatever limit lies ahead); 2 for a bad option, file or image,
 no program, or no host memory to load the image; 70 when the simulation stops on a fatal
 error (a "fatal:" line on standard error), no host memory for a RAM page among them; 128
 plus the signal number when SIGINT, SIGTERM or SIGHUP stops the run at an instruction
@@ -205,11 +206,29 @@ void catchSignals() {
   if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
 }
 
-// The run's first event: a signal taken before the run began, whose early exit the run's
-// start cleared, ends it there.
-void signalCheck(oxle_Event* event) {
-  if (!interruptedBy) return;
-  if (auto stop = earlyExit.load()) stop(event->Object);
+// The board's watch, an event of the run: at the run's first event check it ends a run that
+// a signal taken before the run began stopped (the run's start cleared that early exit);
+// then, every WatchPeriod cycles, it ends a run whose processor idles with no interrupt to
+// come. An idling processor jumps from event to event, so that end comes at once; a
+// running one meets the watch too rarely to notice.
+constexpr int64_t WatchPeriod = 100000000;
+
+bool idling(void* cpu) { return reinterpret_cast<oxle_Cpu*>(cpu)->State == oxCS_Idling; }
+
+struct Watch {
+  int64_t id = 0;
+  void* dbl = nullptr;
+  const oxle_EventIface* events = nullptr;
+};
+Watch watch;
+
+void watchEvent(oxle_Event* event) {
+  void* cpu = event->Object;
+  if (interruptedBy || (idling(cpu) && irq::quiet(watch.dbl))) {
+    if (auto stop = earlyExit.load()) stop(cpu);
+  } else {
+    watch.events->postRelative(cpu, watch.id, WatchPeriod);
+  }
 }
 
 const char* signalName(int sig) {
@@ -363,12 +382,14 @@ int main(int argc, char** argv) {
   // Run.
   auto* header = reinterpret_cast<oxle_Cpu*>(cpu);
   int reason = -1;
-  const int64_t checkId = oxle_eventPublish("runner.signalCheck", cpu, signalCheck);
+  watch.id = oxle_eventPublish("runner.watch", cpu, watchEvent);
+  watch.dbl = m.dbl;
+  watch.events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
   if (core && core->forceEarlyExit) {
     earlyExit = core->forceEarlyExit;
     signalledCpu = cpu;
-    if (auto* events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface"); events && events->postAbsolute)
-      events->postAbsolute(cpu, checkId, header->Cycles);
+    if (watch.events && watch.events->postAbsolute && watch.events->postRelative)
+      watch.events->postAbsolute(cpu, watch.id, header->Cycles);
   }
   auto start = std::chrono::steady_clock::now();
   if (interruptedBy) {
@@ -385,8 +406,10 @@ int main(int argc, char** argv) {
   }
   double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   signalledCpu = nullptr;
-  oxle_eventDeschedule(checkId);
+  oxle_eventDeschedule(watch.id);
   const int signal = interruptedBy;
+  // Idling with no interrupt to come, whatever ended the run: nothing would wake the processor.
+  const bool idle = !signal && idling(cpu) && irq::quiet(m.dbl);
 
   // The report goes to stderr, after the console bytes so far.
   std::fflush(stdout);
@@ -401,6 +424,8 @@ int main(int argc, char** argv) {
       std::fputc('\n', stderr);
     if (signal)
       std::fprintf(stderr, "exit: Interrupted (%s)\n", signalName(signal));
+    else if (idle)
+      std::fprintf(stderr, "exit: Idle (no interrupt to come)\n");
     else
       std::fprintf(stderr, "exit: %s\n", reasonName(reason));
     std::fprintf(stderr, "steps: %" PRId64 "\ncycles: %" PRId64 "\n", header->Steps, header->Cycles);
@@ -422,6 +447,6 @@ int main(int argc, char** argv) {
 
   uint32_t exitValue = 0;
   if (signal) return 128 + signal;
-  return devices::exitWritten(m.dev, &exitValue) ? static_cast<int>(exitValue & 0xFF)
-                                                 : reason == oxCER_Normal ? 0 : 1;
+  if (devices::exitWritten(m.dev, &exitValue)) return static_cast<int>(exitValue & 0xFF);
+  return reason == oxCER_Normal && !idle ? 0 : 1;
 }

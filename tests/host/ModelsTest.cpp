@@ -250,9 +250,12 @@ TEST_F(Models, IrqDoubleRaisesThroughTheProcessorQueueAndRecords) {
   std::string err;
   ASSERT_TRUE(connectPort(cpu, "irqClient", dbl, "IrqClientIface", "cpuIrq", &err)) << err;
   auto* core = reinterpret_cast<FakeCpu*>(cpu);
+  EXPECT_TRUE(irq::quiet(dbl));
 
+  // Quiet only when no raise is still to come and no line is asserted.
   ASSERT_TRUE(irq::raiseAt(dbl, 100, 1));
   ASSERT_TRUE(irq::raiseAt(dbl, 50, 0));
+  EXPECT_FALSE(irq::quiet(dbl));
   EXPECT_EQ(core->Core.NextEvent, 50);
   oxle_eventTrigger(core->Core.Queue, 49);
   EXPECT_TRUE(raised.empty());
@@ -273,6 +276,7 @@ TEST_F(Models, IrqDoubleRaisesThroughTheProcessorQueueAndRecords) {
     if (s.ack >= 0) core->IrqClient.Iface->ackInterrupt(core->IrqClient.Obj, static_cast<uint8_t>(s.ack));
     core->IrqClient.Iface->updateInterrupts(core->IrqClient.Obj);
     EXPECT_EQ(raised, s.raisedAfterUpdate) << "after acknowledging " << s.ack;
+    EXPECT_EQ(irq::quiet(dbl), s.ack == 0) << "after acknowledging " << s.ack;
   }
   EXPECT_EQ(irq::acks(dbl), (std::vector<uint8_t>{1, 0}));
   EXPECT_EQ(irq::updates(dbl), 3u);

@@ -273,6 +273,34 @@ TEST_F(Runner, SignalEndsTheRunCleanly) {
   }
 }
 
+// A 16-bit WFI idles until an interrupt comes; with none to come the run ends at once,
+// though a limit lies far ahead (the limits bound a run that idles on by mistake).
+// Vectors: reset to the start, IRQ and FIQ to a handler that writes 42 to the exit
+// register; the start unmasks both and runs wfi; b . in Thumb.
+TEST_F(Runner, IdleWithNoInterruptToComeEndsTheRun) {
+  write("wfi.bin", words({0xEA00000B, 0, 0, 0, 0, 0, 0xEA000000, 0xEAFFFFFF,  // vectors
+                          0xE3A004FF, 0xE380060F, 0xE3A0102A, 0xE5801004,       // handler
+                          0xEAFFFFFE,                                           // b .
+                          0xE321F013, 0xE28F0001, 0xE12FFF10,  // msr cpsr_c, #0x13; add r0, pc, #1; bx r0
+                          0xBF30E7FE}));                       // wfi; b .
+  struct Case {
+    const char* args;
+    int status;
+    const char* exitLine;
+  };
+  const Case cases[] = {
+      {"--steps 100000", 1, "exit: Idle (no interrupt to come)\n"},
+      {"--cycles 5000", 1, "exit: Idle (no interrupt to come)\n"},
+      {"--irq 1000", 42, "exit: Break\n"},
+      {"--steps 100000 --fiq 300000000", 42, "exit: Break\n"},  // past the board's first watches
+  };
+  for (const Case& c : cases) {
+    Result r = run(std::string(c.args) + " --load " + path("wfi.bin") + "@0");
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind(c.exitLine, 0), 0u) << c.args << "\n" << r.err;
+  }
+}
+
 // The host running out of memory for RAM pages is one line, whether while loading (status 2)
 // or during the run (status 70, fatal), in an address space too small for the RAM.
 TEST_F(Runner, HostMemoryForRamRunsOut) {

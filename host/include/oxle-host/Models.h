@@ -53,6 +53,8 @@ namespace irq {
 // Raises the line (0 IRQ, 1 FIQ) at the given cycle through an event in the processor's queue.
 bool raiseAt(void* dbl, int64_t cycle, uint8_t line);
 bool raiseNow(void* dbl, uint8_t line);
+// No raise still to come and no line asserted.
+bool quiet(void* dbl);
 const std::vector<uint8_t>& acks(void* dbl);
 uint64_t updates(void* dbl);
 }  // namespace irq
