@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,22 +24,6 @@
 using namespace oxle::host;
 
 namespace {
-
-struct Options {
-  std::string steps = "0";
-  std::string cycles;
-  std::string irqCycle;
-  std::string fiqCycle;
-  bool noCp15 = false;
-  bool pmsa = false;
-  std::vector<std::string> ram;
-  std::vector<std::string> load;
-  bool stats = false;
-  bool quiet = false;
-  bool listClasses = false;
-  std::string plugin;
-  std::string program;
-};
 
 constexpr uint64_t AddressSpace = uint64_t{1} << 32;
 constexpr uint64_t DefaultRamSize = 0x10000000;
@@ -240,6 +225,98 @@ const char* signalName(int sig) {
   return "a signal";
 }
 
+// What the command line asks for, its numbers parsed.
+struct Settings {
+  uint64_t steps = 0;  // 0: no limit
+  std::optional<uint64_t> cycles, irqCycle, fiqCycle;
+  std::vector<RamRange> ranges{{0, DefaultRamSize}};
+  std::vector<std::string> load;  // FILE@ADDR
+  std::string program, plugin;
+  bool noCp15 = false, stats = false, quiet = false, listClasses = false;
+};
+
+// parseCommandLine's answer when the runner goes on.
+constexpr int Proceed = -1;
+
+// Fills s from the command line; answers Proceed, or the status to exit with (after --help,
+// or a refusal).
+int parseCommandLine(int argc, char** argv, Settings* s) {
+  // The numbers' texts, parsed below.
+  std::string steps = "0", cycles, irqCycle, fiqCycle;
+  std::vector<std::string> ram;
+  bool pmsa = false;
+  CLI::App app{"Runs an ARMv7-R program on the oxle stand-in framework."};
+  app.footer(Footer);
+  app.add_option("--steps", steps, "step limit (0: none)")->type_name("N");
+  auto* cyclesOpt = app.add_option("--cycles", cycles, "cycle span of the run")->type_name("N");
+  app.add_flag("--no-cp15", s->noCp15, "leave out the PMSA-cp15 object (the bare processor)");
+  app.add_flag("--pmsa", pmsa, "accepted and ignored: the PMSA-cp15 object is attached by default");
+  auto* irqOpt = app.add_option("--irq", irqCycle, "raise IRQ at this cycle")->type_name("CYCLE");
+  auto* fiqOpt = app.add_option("--fiq", fiqCycle, "raise FIQ at this cycle")->type_name("CYCLE");
+  app.add_option("--ram", ram, "add a RAM range")->type_name("BASE:SIZE")->allow_extra_args(false);
+  app.add_option("--load", s->load,
+                 "load a raw image at ADDR with bit 0 clear (without a program, the first ADDR is the entry; "
+                 "bit 0 set: Thumb)")
+      ->type_name("FILE@ADDR")
+      ->allow_extra_args(false);
+  app.add_flag("--stats", s->stats, "print steps, cycles, wall time and MIPS");
+  app.add_flag("--quiet", s->quiet, "omit the exit line, the register dump, warnings and info messages");
+  app.add_flag("--list-classes", s->listClasses, "list the registered classes and exit");
+  app.add_option("--plugin", s->plugin, "plug-in library (default: next to this program)")->type_name("LIB");
+  app.add_option("program", s->program, "ELF32 big-endian ARM executable (BE-32)")->type_name("PROGRAM.elf");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    return setupError(e.what());
+  }
+  if (s->program.empty() && s->load.empty() && !s->listClasses)
+    return setupError("no program: give PROGRAM.elf or --load FILE@ADDR (--help for more)");
+
+  std::string err;
+  // An option given is parsed into its optional value.
+  auto number = [&](CLI::Option* given, const char* name, const std::string& text, uint64_t max,
+                    std::optional<uint64_t>* value) {
+    return !given->count() || parseNumber(name, text, max, &value->emplace(), &err);
+  };
+  if (!parseNumber("--steps", steps, UINT64_MAX, &s->steps, &err) ||
+      !number(cyclesOpt, "--cycles", cycles, UINT64_MAX, &s->cycles) ||
+      !number(irqOpt, "--irq", irqCycle, INT64_MAX, &s->irqCycle) ||
+      !number(fiqOpt, "--fiq", fiqCycle, INT64_MAX, &s->fiqCycle))
+    return setupError(err);
+  for (auto& spec : ram)
+    if (!parseRam(spec, &s->ranges.emplace_back(), &err)) return setupError(err);
+  return Proceed;
+}
+
+// The images to load and where the processor starts (bit 0 set: Thumb state).
+struct Program {
+  std::vector<Image> images;
+  uint64_t entry = 0;
+};
+
+// The ELF program's headers and each raw image's size; the entry is the program's, else the
+// first raw image's address.
+bool readProgram(const Settings& s, Program* p, std::string* err) {
+  if (!s.program.empty()) {
+    if (!readElf(s.program, &p->images.emplace_back(), err)) return false;
+    p->entry = p->images.back().entry;
+  }
+  for (auto& spec : s.load) {
+    std::string file, addrText;
+    uint64_t addr;
+    if (!split(spec, '@', &file, &addrText)) {
+      *err = "--load wants FILE@ADDR: " + spec;
+      return false;
+    }
+    if (!parseNumber("--load", addrText, AddressSpace - 1, &addr, err)) return false;
+    if (p->images.empty()) p->entry = addr;
+    if (!readRaw(file, addr, &p->images.emplace_back(), err)) return false;
+  }
+  return true;
+}
+
 // The machine's objects, destroyed on every way out of main.
 struct Machine {
   oxle_Object* cpu = nullptr;
@@ -254,134 +331,82 @@ struct Machine {
   }
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options o;
-  CLI::App app{"Runs an ARMv7-R program on the oxle stand-in framework."};
-  app.footer(Footer);
-  app.add_option("--steps", o.steps, "step limit (0: none)")->type_name("N");
-  auto* cyclesOpt = app.add_option("--cycles", o.cycles, "cycle span of the run")->type_name("N");
-  app.add_flag("--no-cp15", o.noCp15, "leave out the PMSA-cp15 object (the bare processor)");
-  app.add_flag("--pmsa", o.pmsa, "accepted and ignored: the PMSA-cp15 object is attached by default");
-  auto* irqOpt = app.add_option("--irq", o.irqCycle, "raise IRQ at this cycle")->type_name("CYCLE");
-  auto* fiqOpt = app.add_option("--fiq", o.fiqCycle, "raise FIQ at this cycle")->type_name("CYCLE");
-  app.add_option("--ram", o.ram, "add a RAM range")->type_name("BASE:SIZE")->allow_extra_args(false);
-  app.add_option("--load", o.load,
-                 "load a raw image at ADDR with bit 0 clear (without a program, the first ADDR is the entry; "
-                 "bit 0 set: Thumb)")
-      ->type_name("FILE@ADDR")
-      ->allow_extra_args(false);
-  app.add_flag("--stats", o.stats, "print steps, cycles, wall time and MIPS");
-  app.add_flag("--quiet", o.quiet, "omit the exit line, the register dump, warnings and info messages");
-  app.add_flag("--list-classes", o.listClasses, "list the registered classes and exit");
-  app.add_option("--plugin", o.plugin, "plug-in library (default: next to this program)")->type_name("LIB");
-  app.add_option("program", o.program, "ELF32 big-endian ARM executable (BE-32)")->type_name("PROGRAM.elf");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::Success& e) {
-    return app.exit(e);
-  } catch (const CLI::ParseError& e) {
-    return setupError(e.what());
+// Creates the board's objects and wires them: processor -> [cp15 ->] RAM -> devices, and
+// the processor's interrupt port to the double.
+bool buildBoard(const Settings& s, Machine* m, std::string* err) {
+  m->cpu = createObject("ARMv7-R", "cpu");
+  m->ram = createObject("RAM", "ram");
+  m->dev = createObject("Devices", "devices");
+  m->dbl = createObject("IrqDouble", "irq");
+  if (!m->cpu || !m->ram || !m->dev || !m->dbl) {
+    *err = "cannot create the machine's objects";
+    return false;
   }
-  if (o.program.empty() && o.load.empty() && !o.listClasses)
-    return setupError("no program: give PROGRAM.elf or --load FILE@ADDR (--help for more)");
+  for (auto& r : s.ranges) ram::addRange(m->ram, r.base, r.size);
 
-  std::string err;
-  uint64_t steps = 0, cycles = 0, irqCycle = 0, fiqCycle = 0;
-  if (!parseNumber("--steps", o.steps, UINT64_MAX, &steps, &err) ||
-      (cyclesOpt->count() && !parseNumber("--cycles", o.cycles, UINT64_MAX, &cycles, &err)) ||
-      (irqOpt->count() && !parseNumber("--irq", o.irqCycle, INT64_MAX, &irqCycle, &err)) ||
-      (fiqOpt->count() && !parseNumber("--fiq", o.fiqCycle, INT64_MAX, &fiqCycle, &err)))
-    return setupError(err);
-  std::vector<RamRange> ranges{{0, DefaultRamSize}};
-  for (auto& spec : o.ram)
-    if (!parseRam(spec, &ranges.emplace_back(), &err)) return setupError(err);
-
-  catchSignals();
-  setLogCapture(false);
-  setLogPrinted(o.quiet ? LogLevel::TargetError : LogLevel::Debug);
-  if (!loadPlugin(o.plugin.empty() ? defaultPlugin() : o.plugin, &err)) return setupError(err);
-  registerModels();
-  if (o.listClasses) {
-    listClasses();
-    return 0;
-  }
-  if (!findClass("ARMv7-R")) return setupError("class ARMv7-R is not registered");
-
-  std::vector<Image> images;
-  uint64_t entry = 0;
-  if (!o.program.empty()) {
-    images.emplace_back();
-    if (!readElf(o.program, &images.back(), &err)) return setupError(err);
-    entry = images.back().entry;
-  }
-  for (auto& spec : o.load) {
-    std::string file, addrText;
-    uint64_t addr;
-    if (!split(spec, '@', &file, &addrText)) return setupError("--load wants FILE@ADDR: " + spec);
-    if (!parseNumber("--load", addrText, AddressSpace - 1, &addr, &err)) return setupError(err);
-    if (images.empty()) entry = addr;
-    images.emplace_back();
-    if (!readRaw(file, addr, &images.back(), &err)) return setupError(err);
-  }
-
-  Machine m;
-  m.cpu = createObject("ARMv7-R", "cpu");
-  m.ram = createObject("RAM", "ram");
-  m.dev = createObject("Devices", "devices");
-  m.dbl = createObject("IrqDouble", "irq");
-  if (!m.cpu || !m.ram || !m.dev || !m.dbl) return setupError("cannot create the machine's objects");
-  for (auto& r : ranges) ram::addRange(m.ram, r.base, r.size);
-
-  // Wiring: processor -> [cp15 ->] RAM -> devices; interrupt port to the double.
-  bool ok = connect(m.ram, "devices", 0, m.dev, "MemAccessIface", &err);
-  oxle_Object* memory = m.ram;
-  if (ok && !o.noCp15) {
+  bool ok = connect(m->ram, "devices", 0, m->dev, "MemAccessIface", err);
+  oxle_Object* memory = m->ram;
+  if (ok && !s.noCp15) {
     if (!findClass("PMSA-cp15")) {
       std::fprintf(stderr, "oxle-run: class PMSA-cp15 is not registered; running without it\n");
     } else {
-      m.cp15 = createObject("PMSA-cp15", "cp15");
-      ok = m.cp15 && connect(m.cp15, "memAccess", 0, m.ram, "MemAccessIface", &err) &&
-           connect(m.cp15, "memory", 0, m.ram, "MemoryIface", &err) && setCpuReference(m.cp15, m.cpu, &err) &&
-           connect(m.cpu, "coproc", 15, m.cp15, "CoprocIface", &err);
-      memory = m.cp15;
+      m->cp15 = createObject("PMSA-cp15", "cp15");
+      ok = m->cp15 && connect(m->cp15, "memAccess", 0, m->ram, "MemAccessIface", err) &&
+           connect(m->cp15, "memory", 0, m->ram, "MemoryIface", err) && setCpuReference(m->cp15, m->cpu, err) &&
+           connect(m->cpu, "coproc", 15, m->cp15, "CoprocIface", err);
+      memory = m->cp15;
     }
   }
-  ok = ok && connect(m.cpu, "memAccess", 0, memory, "MemAccessIface", &err) &&
-       connect(m.cpu, "memory", 0, memory, "MemoryIface", &err) &&
-       connectPort(m.cpu, "irqClient", m.dbl, "IrqClientIface", "cpuIrq", &err);
-  if (!ok) return setupError("wiring: " + err);
+  ok = ok && connect(m->cpu, "memAccess", 0, memory, "MemAccessIface", err) &&
+       connect(m->cpu, "memory", 0, memory, "MemoryIface", err) &&
+       connectPort(m->cpu, "irqClient", m->dbl, "IrqClientIface", "cpuIrq", err);
+  if (!ok) *err = "wiring: " + *err;
+  return ok;
+}
 
-  oxle_Object* cpu = m.cpu;
-  if (!checkEntry(m.ram, entry, &err)) return setupError(err);
+// Resets and powers the processor, writes the images into RAM and sets the processor's
+// state and PC from the entry.
+bool loadProgram(const Machine& m, const Program& p, std::string* err) {
+  void* cpu = m.cpu;
+  if (!checkEntry(m.ram, p.entry, err)) return false;
   if (auto* reset = getInterfaceAs<oxle_ResetIface>(cpu, "ResetIface"); reset && reset->reset) reset->reset(cpu, 0);
   if (auto* power = getInterfaceAs<oxle_PowerIface>(cpu, "PowerIface"); power && power->powerOn) power->powerOn(cpu);
-  for (auto& img : images)
-    if (!loadImage(m.ram, img, &err)) return setupError(err);
+  for (auto& img : p.images)
+    if (!loadImage(m.ram, img, err)) return false;
 
   // An entry with bit 0 set starts in Thumb state at the address with bit 0 clear.
-  auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
-  const bool thumb = entry & 1;
-  if (thumb) {
+  if (p.entry & 1) {
     auto* arm = getInterfaceAs<oxle_ARMCpuIface>(cpu, "ArmIface");
     if (arm && arm->setExecMode)
       arm->setExecMode(cpu, oxARM_Thumb);
     else
       setRegister(cpu, "cpsr.t", 1);
   }
-  const uint64_t pc = entry & ~uint64_t{1};
-  if (core && core->setPc)
+  const uint64_t pc = p.entry & ~uint64_t{1};
+  if (auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface"); core && core->setPc)
     core->setPc(cpu, pc);
   else
     setProperty(cpu, "gprs", 15, pc);
+  return true;
+}
 
-  if (irqOpt->count()) irq::raiseAt(m.dbl, static_cast<int64_t>(irqCycle), 0);
-  if (fiqOpt->count()) irq::raiseAt(m.dbl, static_cast<int64_t>(fiqCycle), 1);
+// How a run ended.
+struct Outcome {
+  int reason = -1;  // the exit reason; -1 when the processor could not run
+  int signal = 0;   // the signal that stopped it, or 0
+  bool idle = false;
+  double wall = 0;  // seconds
+};
 
-  // Run.
+// Posts the interrupts asked for and the board's watch, and runs the processor within the
+// limits asked for.
+Outcome runBoard(const Settings& s, const Machine& m) {
+  void* cpu = m.cpu;
+  auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
   auto* header = reinterpret_cast<oxle_Cpu*>(cpu);
-  int reason = -1;
+  if (s.irqCycle) irq::raiseAt(m.dbl, static_cast<int64_t>(*s.irqCycle), 0);
+  if (s.fiqCycle) irq::raiseAt(m.dbl, static_cast<int64_t>(*s.fiqCycle), 1);
+
   watch.id = oxle_eventPublish("runner.watch", cpu, watchEvent);
   watch.dbl = m.dbl;
   watch.events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
@@ -391,43 +416,50 @@ int main(int argc, char** argv) {
     if (watch.events && watch.events->postAbsolute && watch.events->postRelative)
       watch.events->postAbsolute(cpu, watch.id, header->Cycles);
   }
+  Outcome out;
   auto start = std::chrono::steady_clock::now();
   if (interruptedBy) {
     // Nothing ran.
-  } else if (core && cyclesOpt->count()) {
+  } else if (core && s.cycles) {
     uint64_t now = static_cast<uint64_t>(header->Cycles);
-    uint64_t until = cycles > UINT64_MAX - now ? UINT64_MAX : now + cycles;
-    if (steps && core->stepUntil)
-      reason = core->stepUntil(cpu, steps, until);
-    else if (!steps && core->run)
-      reason = core->run(cpu, cycles);
+    uint64_t until = *s.cycles > UINT64_MAX - now ? UINT64_MAX : now + *s.cycles;
+    if (s.steps && core->stepUntil)
+      out.reason = core->stepUntil(cpu, s.steps, until);
+    else if (!s.steps && core->run)
+      out.reason = core->run(cpu, *s.cycles);
   } else if (core && core->step) {
-    reason = core->step(cpu, steps);
+    out.reason = core->step(cpu, s.steps);
   }
-  double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   signalledCpu = nullptr;
   oxle_eventDeschedule(watch.id);
-  const int signal = interruptedBy;
+  out.signal = interruptedBy;
   // Idling with no interrupt to come, whatever ended the run: nothing would wake the processor.
-  const bool idle = !signal && idling(cpu) && irq::quiet(m.dbl);
+  out.idle = !out.signal && idling(cpu) && irq::quiet(m.dbl);
+  return out;
+}
 
-  // The report goes to stderr, after the console bytes so far.
+// The report on standard error, after the console bytes so far; answers the exit status.
+int report(const Settings& s, const Machine& m, const Outcome& out) {
+  void* cpu = m.cpu;
+  auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
+  auto* header = reinterpret_cast<oxle_Cpu*>(cpu);
   std::fflush(stdout);
-  if (reason < 0 && !signal) {
+  if (out.reason < 0 && !out.signal) {
     std::fprintf(stderr, "exit: unavailable\n");
     return 1;
   }
   const std::string& console = devices::console(m.dev);
-  if (!o.quiet) {
+  if (!s.quiet) {
     // On a terminal the exit line starts a line of its own.
     if (!console.empty() && console.back() != '\n' && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
       std::fputc('\n', stderr);
-    if (signal)
-      std::fprintf(stderr, "exit: Interrupted (%s)\n", signalName(signal));
-    else if (idle)
+    if (out.signal)
+      std::fprintf(stderr, "exit: Interrupted (%s)\n", signalName(out.signal));
+    else if (out.idle)
       std::fprintf(stderr, "exit: Idle (no interrupt to come)\n");
     else
-      std::fprintf(stderr, "exit: %s\n", reasonName(reason));
+      std::fprintf(stderr, "exit: %s\n", reasonName(out.reason));
     std::fprintf(stderr, "steps: %" PRId64 "\ncycles: %" PRId64 "\n", header->Steps, header->Cycles);
     for (int r = 0; r < 16; ++r) {
       uint64_t v = 0;
@@ -441,12 +473,37 @@ int main(int argc, char** argv) {
     getRegister(cpu, "cpsr", &cpsr);
     std::fprintf(stderr, "cpsr: %.8" PRIx32 "\n", static_cast<uint32_t>(cpsr));
   }
-  if (o.stats)
+  if (s.stats)
     std::fprintf(stderr, "stats: %" PRId64 " steps, %" PRId64 " cycles, %.6f s, %.2f MIPS\n", header->Steps,
-                 header->Cycles, wall, wall > 0 ? static_cast<double>(header->Steps) / wall / 1e6 : 0.0);
+                 header->Cycles, out.wall, out.wall > 0 ? static_cast<double>(header->Steps) / out.wall / 1e6 : 0.0);
 
   uint32_t exitValue = 0;
-  if (signal) return 128 + signal;
+  if (out.signal) return 128 + out.signal;
   if (devices::exitWritten(m.dev, &exitValue)) return static_cast<int>(exitValue & 0xFF);
-  return reason == oxCER_Normal && !idle ? 0 : 1;
+  return out.reason == oxCER_Normal && !out.idle ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s;
+  if (const int status = parseCommandLine(argc, argv, &s); status != Proceed) return status;
+
+  catchSignals();
+  setLogCapture(false);
+  setLogPrinted(s.quiet ? LogLevel::TargetError : LogLevel::Debug);
+  std::string err;
+  if (!loadPlugin(s.plugin.empty() ? defaultPlugin() : s.plugin, &err)) return setupError(err);
+  registerModels();
+  if (s.listClasses) {
+    listClasses();
+    return 0;
+  }
+  if (!findClass("ARMv7-R")) return setupError("class ARMv7-R is not registered");
+
+  Program program;
+  Machine m;
+  if (!readProgram(s, &program, &err) || !buildBoard(s, &m, &err) || !loadProgram(m, program, &err))
+    return setupError(err);
+  return report(s, m, runBoard(s, m));
 }
