@@ -269,6 +269,7 @@ struct FatalError : std::runtime_error {
 };
 
 TEST_F(Registry, LogsAreKeptAndPrintedWithLevelAndSource) {
+  setLogQuiet(false);  // another fixture in this program may have left it quiet
   testing::internal::CaptureStderr();
   oxle_logWarning(a, "value %x", 0x2a);
   oxle_logTargetError(nullptr, "denied");
