@@ -162,6 +162,13 @@ struct Shifted {
   bool carry;
 };
 
+// The A32 modified immediate: imm8 rotated right by twice rotate, with its carry, which is
+// the old carry c for rotate 0 and bit 31 of the value otherwise.
+[[gnu::always_inline]] constexpr Shifted armExpandImm(uint32_t rotate, uint32_t imm8, bool c) {
+  const uint32_t v = ror32(imm8, 2 * rotate);
+  return {v, rotate == 0 ? c : static_cast<bool>(v >> 31)};
+}
+
 // Shift by the five-bit immediate n as encoded: LSR and ASR #0 mean 32, ROR #0 is RRX
 // with the old carry c.
 template <Shift T>
@@ -419,7 +426,7 @@ void emu__arm_clrex(cpu_t* cpu);
 // ---------------------------------------------------------------------------
 
 OXLE_RT_INLINE uint32_t emu__arm_expandImmediate(uint32_t imm12) {
-  return oxle::arm::rt::ror32(imm12 & 0xFF, ((imm12 >> 8) & 0xF) * 2);
+  return oxle::arm::rt::armExpandImm((imm12 >> 8) & 0xF, imm12 & 0xFF, false).value;
 }
 OXLE_RT_INLINE uint32_t emu__thumb_expandImmediate(uint32_t imm12) {
   const uint32_t xy = imm12 & 0xFF;

@@ -185,21 +185,22 @@ OXLE_RT_INLINE bool emu__thumb_lastInItBlock(cpu_t* cpu) {
   return (cpu->Cpsr & oxle::arm::rt::CpsrItMask) == 0x00000800u;  // IT<3:0> = 1000
 }
 
-OXLE_RT_INLINE bool emu__arm_testCondEQ(cpu_t* cpu) { return emu__arm_getCond_Z(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondNE(cpu_t* cpu) { return !emu__arm_getCond_Z(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondCS(cpu_t* cpu) { return emu__arm_getCond_C(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondCC(cpu_t* cpu) { return !emu__arm_getCond_C(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondMI(cpu_t* cpu) { return emu__arm_getCond_N(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondPL(cpu_t* cpu) { return !emu__arm_getCond_N(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondVS(cpu_t* cpu) { return emu__arm_getCond_V(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondVC(cpu_t* cpu) { return !emu__arm_getCond_V(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondHI(cpu_t* cpu) { return emu__arm_getCond_C(cpu) && !emu__arm_getCond_Z(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondLS(cpu_t* cpu) { return !emu__arm_testCondHI(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondGE(cpu_t* cpu) { return emu__arm_getCond_N(cpu) == emu__arm_getCond_V(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondLT(cpu_t* cpu) { return !emu__arm_testCondGE(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondGT(cpu_t* cpu) { return !emu__arm_getCond_Z(cpu) && emu__arm_testCondGE(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondLE(cpu_t* cpu) { return !emu__arm_testCondGT(cpu); }
-OXLE_RT_INLINE bool emu__arm_testCondAL(cpu_t*) { return true; }
+// The conditions one by one, as emu__arm_testCond tests them.
+OXLE_RT_INLINE bool emu__arm_testCondEQ(cpu_t* cpu) { return emu__arm_testCond(cpu, 0); }
+OXLE_RT_INLINE bool emu__arm_testCondNE(cpu_t* cpu) { return emu__arm_testCond(cpu, 1); }
+OXLE_RT_INLINE bool emu__arm_testCondCS(cpu_t* cpu) { return emu__arm_testCond(cpu, 2); }
+OXLE_RT_INLINE bool emu__arm_testCondCC(cpu_t* cpu) { return emu__arm_testCond(cpu, 3); }
+OXLE_RT_INLINE bool emu__arm_testCondMI(cpu_t* cpu) { return emu__arm_testCond(cpu, 4); }
+OXLE_RT_INLINE bool emu__arm_testCondPL(cpu_t* cpu) { return emu__arm_testCond(cpu, 5); }
+OXLE_RT_INLINE bool emu__arm_testCondVS(cpu_t* cpu) { return emu__arm_testCond(cpu, 6); }
+OXLE_RT_INLINE bool emu__arm_testCondVC(cpu_t* cpu) { return emu__arm_testCond(cpu, 7); }
+OXLE_RT_INLINE bool emu__arm_testCondHI(cpu_t* cpu) { return emu__arm_testCond(cpu, 8); }
+OXLE_RT_INLINE bool emu__arm_testCondLS(cpu_t* cpu) { return emu__arm_testCond(cpu, 9); }
+OXLE_RT_INLINE bool emu__arm_testCondGE(cpu_t* cpu) { return emu__arm_testCond(cpu, 10); }
+OXLE_RT_INLINE bool emu__arm_testCondLT(cpu_t* cpu) { return emu__arm_testCond(cpu, 11); }
+OXLE_RT_INLINE bool emu__arm_testCondGT(cpu_t* cpu) { return emu__arm_testCond(cpu, 12); }
+OXLE_RT_INLINE bool emu__arm_testCondLE(cpu_t* cpu) { return emu__arm_testCond(cpu, 13); }
+OXLE_RT_INLINE bool emu__arm_testCondAL(cpu_t* cpu) { return emu__arm_testCond(cpu, 14); }
 
 // ---------------------------------------------------------------------------
 // Interrupt-controller notification, Hyp and security views.
@@ -227,7 +228,7 @@ void emu__arm_setCPReg(cpu_t* cpu, uint32_t cp, uint32_t reg, uint32_t val);
 // ---------------------------------------------------------------------------
 
 OXLE_RT_INLINE bool emu__arm_getExpandedImm12_C(cpu_t* cpu, uint32_t imm12) {
-  return (imm12 & 0xF00) == 0 ? emu__arm_getCond_C(cpu) : emu__arm_expandImmediate(imm12) >> 31;
+  return oxle::arm::rt::armExpandImm((imm12 >> 8) & 0xF, imm12 & 0xFF, emu__arm_getCond_C(cpu)).carry;
 }
 
 OXLE_RT_INLINE bool emu_arm_rotCarry(uint32_t x, unsigned shift) { return oxle::arm::rt::ror32(x, shift) >> 31; }

@@ -8,7 +8,6 @@
 #ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_DATAPROCESSING_H
 #define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERS_DATAPROCESSING_H
 
-#include <bit>
 #include <cstdint>
 
 #include "ARMv7-R/isa/FieldsInline.h"
@@ -88,12 +87,11 @@ template <Op op, bool S>
   return Exit::Next;
 }
 
-// imm8 rotated right by twice rotate; the carry is C for rotate 0, else bit 31.
+// The modified immediate and its carry.
 template <Op op, bool S>
 [[gnu::always_inline]] inline Exit a32Imm(Loop& L, uint32_t n, uint32_t d, uint32_t rotate, uint32_t imm8) {
-  const uint32_t y = std::rotr(imm8, static_cast<int>(2 * rotate));
-  const bool c = rotate == 0 ? emu__arm_getCond_C(L.cpu) : static_cast<bool>(y >> 31);
-  return a32Result<op, S>(L, d, a32Rn<op>(L, n), {y, c});
+  const Operand y = rt::armExpandImm(rotate, imm8, emu__arm_getCond_C(L.cpu));
+  return a32Result<op, S>(L, d, a32Rn<op>(L, n), y);
 }
 
 template <Op op, bool S, Shift T>
