@@ -42,15 +42,16 @@ inline constexpr uint32_t CpsrItLow = 3u << 25;      // IT[1:0]
 inline constexpr uint32_t CpsrItHigh = 0x3Fu << 10;  // IT[7:2]
 inline constexpr uint32_t CpsrItMask = CpsrItLow | 3u << 10;  // IT[3:0]: whether an IT block is open
 
-inline constexpr uint32_t ModeUsr = 0x10;
-inline constexpr uint32_t ModeFiq = 0x11;
-inline constexpr uint32_t ModeIrq = 0x12;
-inline constexpr uint32_t ModeSvc = 0x13;
-inline constexpr uint32_t ModeMon = 0x16;
-inline constexpr uint32_t ModeAbt = 0x17;
-inline constexpr uint32_t ModeHyp = 0x1A;
-inline constexpr uint32_t ModeUnd = 0x1B;
-inline constexpr uint32_t ModeSys = 0x1F;
+// CPSR.M of each mode.
+inline constexpr uint32_t ModeUsr = armv7_Modes[oxARM_Usr].Bits;
+inline constexpr uint32_t ModeFiq = armv7_Modes[oxARM_Fiq].Bits;
+inline constexpr uint32_t ModeIrq = armv7_Modes[oxARM_Irq].Bits;
+inline constexpr uint32_t ModeSvc = armv7_Modes[oxARM_Svc].Bits;
+inline constexpr uint32_t ModeMon = armv7_Modes[oxARM_Mon].Bits;
+inline constexpr uint32_t ModeAbt = armv7_Modes[oxARM_Abt].Bits;
+inline constexpr uint32_t ModeHyp = armv7_Modes[oxARM_Hyp].Bits;
+inline constexpr uint32_t ModeUnd = armv7_Modes[oxARM_Und].Bits;
+inline constexpr uint32_t ModeSys = armv7_Modes[oxARM_Sys].Bits;
 
 // Re-entry codes of the interpreter loop.
 enum : int {
@@ -94,6 +95,15 @@ struct PcWrite {
 // The register-map row and the SPSR slot of a mode value, or -1 (armv7_Modes).
 constexpr int modeRow(uint32_t mode) { return mode < 32 ? armv7_ModeByBits.ByBits[mode].Row : -1; }
 constexpr int spsrSlot(uint32_t mode) { return mode < 32 ? armv7_ModeByBits.ByBits[mode].Spsr : -1; }
+
+// Whether a mode value is a mode of this processor, one that getMode answers: every mode of
+// armv7_Modes but Monitor and Hyp. Those two belong to the Security and Virtualization
+// Extensions, which an ARMv7-R processor lacks; they keep their rows for the instructions of
+// those extensions that the interpreter carries out and for the banked-register views.
+constexpr bool isProcessorMode(uint32_t mode) {
+  const int row = modeRow(mode);
+  return row >= 0 && row != oxARM_Mon && row != oxARM_Hyp;
+}
 
 // Condition results: bit NZCV of Pass[cond] tells whether cond holds for those flags.
 constexpr bool conditionHolds(unsigned cond, unsigned nzcv) {

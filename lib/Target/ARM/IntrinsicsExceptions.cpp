@@ -163,7 +163,7 @@ void emu__arm_raiseReset(cpu_t* cpu) {
 
 void emu__arm_raiseHVCException(cpu_t* cpu) {
   emu__thumb_itAdvance(cpu);
-  int32_t offset = (cpu->Cpsr & 0x1F) == ModeHyp ? 0x08 : 0x14;
+  int32_t offset = emu__arm_currentModeIsHyp(cpu) ? 0x08 : 0x14;
   emu__arm_enterHypMode(cpu, cpu->Cpsr, cpu->GPRs[15] + 4, offset);
 }
 

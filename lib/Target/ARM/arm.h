@@ -78,20 +78,37 @@ static_assert(offsetof(oxle_Cpu, Super) == 0, "the object header comes first");
 static_assert(sizeof(oxle_Atc) == 3 * 16 * sizeof(oxle_AtcEntry), "three kinds of sixteen entries");
 static_assert(sizeof(oxle_IfaceRef) == sizeof(oxle_MemAccessIfaceRef), "references share one layout");
 
-// The processor modes, one line each: CPSR.M value, register-map row, SPSR slot (-1:
-// none) and cache. Every mode-indexed table derives from this one.
+// The processor modes, one line each: CPSR.M value, register-map row, SPSR slot (-1: none),
+// cache, and the registers the mode banks: BankCount of them from r[BankFirst] on, stored
+// from offset Bank of the record (the others are User mode's). The mode values (rt::Mode*),
+// the table by CPSR.M below, the register map, the caches by mode (ModeATCMap) and getMode
+// derive from this table.
 struct armv7_Mode {
   uint8_t Bits;
   int8_t Row;
   int8_t Spsr;
   uint8_t Atc;
+  uint8_t BankFirst;
+  uint8_t BankCount;
+  uint16_t Bank;
 };
 constexpr armv7_Mode armv7_Modes[oxARM_ModeCount] = {
-    {0x10, oxARM_Usr, -1, armv7_AtcUser},           {0x11, oxARM_Fiq, armv7_SpsrFiq, armv7_AtcPriv},
-    {0x12, oxARM_Irq, armv7_SpsrIrq, armv7_AtcPriv}, {0x13, oxARM_Svc, armv7_SpsrSvc, armv7_AtcPriv},
-    {0x16, oxARM_Mon, armv7_SpsrMon, armv7_AtcPriv}, {0x17, oxARM_Abt, armv7_SpsrAbt, armv7_AtcPriv},
-    {0x1A, oxARM_Hyp, armv7_SpsrHyp, armv7_AtcHyp},  {0x1B, oxARM_Und, armv7_SpsrUnd, armv7_AtcPriv},
-    {0x1F, oxARM_Sys, -1, armv7_AtcPriv}};
+    {0x10, oxARM_Usr, -1, armv7_AtcUser, 0, 0, 0},
+    {0x11, oxARM_Fiq, armv7_SpsrFiq, armv7_AtcPriv, 8, 7, offsetof(armv7_t, FIQRegs)},
+    {0x12, oxARM_Irq, armv7_SpsrIrq, armv7_AtcPriv, 13, 2, offsetof(armv7_t, IRQRegs)},
+    {0x13, oxARM_Svc, armv7_SpsrSvc, armv7_AtcPriv, 13, 2, offsetof(armv7_t, SVCRegs)},
+    {0x16, oxARM_Mon, armv7_SpsrMon, armv7_AtcPriv, 13, 2, offsetof(armv7_t, MONRegs)},
+    {0x17, oxARM_Abt, armv7_SpsrAbt, armv7_AtcPriv, 13, 2, offsetof(armv7_t, ABTRegs)},
+    {0x1A, oxARM_Hyp, armv7_SpsrHyp, armv7_AtcHyp, 13, 1, offsetof(armv7_t, SP_hyp)},
+    {0x1B, oxARM_Und, armv7_SpsrUnd, armv7_AtcPriv, 13, 2, offsetof(armv7_t, UNDRegs)},
+    {0x1F, oxARM_Sys, -1, armv7_AtcPriv, 0, 0, 0}};
+
+constexpr bool armv7_modesInRowOrder() {
+  for (int row = 0; row < oxARM_ModeCount; ++row)
+    if (armv7_Modes[row].Row != row) return false;
+  return true;
+}
+static_assert(armv7_modesInRowOrder(), "armv7_Modes[row] is the mode of that register-map row");
 
 // The same by CPSR.M; a value that names no mode has row and slot -1 and the user cache.
 struct armv7_ModeTable {
@@ -99,7 +116,7 @@ struct armv7_ModeTable {
 };
 constexpr armv7_ModeTable armv7_makeModeTable() {
   armv7_ModeTable t{};
-  for (uint32_t m = 0; m < 32; ++m) t.ByBits[m] = {static_cast<uint8_t>(m), -1, -1, armv7_AtcUser};
+  for (uint32_t m = 0; m < 32; ++m) t.ByBits[m] = {static_cast<uint8_t>(m), -1, -1, armv7_AtcUser, 0, 0, 0};
   for (const armv7_Mode& m : armv7_Modes) t.ByBits[m.Bits] = m;
   return t;
 }

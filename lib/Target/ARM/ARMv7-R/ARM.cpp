@@ -30,22 +30,15 @@ const std::map<std::string, int32_t> RegIdMap = {
 const char* const GpRegs[16] = {"r0", "r1", "r2",  "r3",  "r4",  "r5", "r6", "r7",
                                 "r8", "r9", "r10", "r11", "r12", "sp", "lr", "pc"};
 
-// Where r0..r15 of each mode live.
+// Where r0..r15 of each mode live: its banked registers (armv7_Modes), else User mode's.
 void fillRegisterMap(armv7_t* s) {
-  for (int mode = 0; mode < oxARM_ModeCount; ++mode)
-    for (int r = 0; r < 16; ++r) s->RegisterMap[mode][r] = &s->GPRs[r];
-  for (int r = 8; r <= 14; ++r) s->RegisterMap[oxARM_Fiq][r] = &s->FIQRegs[r - 8];
-  struct Bank {
-    oxle_ARMMode Mode;
-    uint32_t* Regs;
-  };
-  const Bank banks[] = {{oxARM_Irq, s->IRQRegs}, {oxARM_Svc, s->SVCRegs}, {oxARM_Mon, s->MONRegs},
-                        {oxARM_Abt, s->ABTRegs}, {oxARM_Und, s->UNDRegs}};
-  for (const Bank& b : banks) {
-    s->RegisterMap[b.Mode][13] = &b.Regs[0];
-    s->RegisterMap[b.Mode][14] = &b.Regs[1];
+  for (const armv7_Mode& m : armv7_Modes) {
+    auto* bank = reinterpret_cast<uint32_t*>(reinterpret_cast<char*>(s) + m.Bank);
+    for (int r = 0; r < 16; ++r) {
+      const bool banked = r >= m.BankFirst && r < m.BankFirst + m.BankCount;
+      s->RegisterMap[m.Row][r] = banked ? &bank[r - m.BankFirst] : &s->GPRs[r];
+    }
   }
-  s->RegisterMap[oxARM_Hyp][13] = &s->SP_hyp;
 }
 
 void emptyAtcs(armv7_t* s) {
@@ -228,21 +221,21 @@ struct CpsrField {
 };
 
 const CpsrField CpsrFields[] = {
-    {"n", 0x80000000, "Negative condition flag"},
-    {"z", 0x40000000, "Zero condition flag"},
-    {"c", 0x20000000, "Carry condition flag"},
-    {"v", 0x10000000, "Overflow condition flag"},
-    {"q", 0x08000000, "Cumulative saturation bit"},
-    {"it_1_0", 0x06000000, "If-Then execution state"},
-    {"j", 0x01000000, "Jazelle bit"},
-    {"ge", 0x000F0000, "Greater than or equal flags"},
-    {"it_7_2", 0x0000FC00, "If-Then execution state"},
-    {"e", 0x00000200, "Endianess"},
-    {"a", 0x00000100, "Asynchronous abort mask"},
-    {"i", 0x00000080, "IRQ mask"},
-    {"f", 0x00000040, "FIQ mask"},
-    {"t", 0x00000020, "Thumb bit"},
-    {"m", 0x0000001F, "Mode"},
+    {"n", rt::CpsrN, "Negative condition flag"},
+    {"z", rt::CpsrZ, "Zero condition flag"},
+    {"c", rt::CpsrC, "Carry condition flag"},
+    {"v", rt::CpsrV, "Overflow condition flag"},
+    {"q", rt::CpsrQ, "Cumulative saturation bit"},
+    {"it_1_0", rt::CpsrItLow, "If-Then execution state"},
+    {"j", rt::CpsrJ, "Jazelle bit"},
+    {"ge", rt::CpsrGe, "Greater than or equal flags"},
+    {"it_7_2", rt::CpsrItHigh, "If-Then execution state"},
+    {"e", rt::CpsrE, "Endianess"},
+    {"a", rt::CpsrA, "Asynchronous abort mask"},
+    {"i", rt::CpsrI, "IRQ mask"},
+    {"f", rt::CpsrF, "FIQ mask"},
+    {"t", rt::CpsrT, "Thumb bit"},
+    {"m", rt::CpsrMode, "Mode"},
 };
 
 void addProperty(oxle_Class* cls, const char* name, size_t offset, int type, int count) {

@@ -298,18 +298,13 @@ uint32_t getBankedRegister(void* obj, oxle_ARMMode mode, uint32_t reg) {
   return *cpu->RegisterMap[row][reg];
 }
 
+// Monitor and Hyp are no modes of this processor (rt::isProcessorMode): a CPSR.M that names
+// one is as impossible to answer as a value that names no mode.
 oxle_ARMMode getMode(void* obj) {
   cpu_t* cpu = asArm(obj);
-  switch (cpu->Cpsr & oxle::arm::rt::CpsrMode) {
-    case 0x10: return oxARM_Usr;
-    case 0x11: return oxARM_Fiq;
-    case 0x12: return oxARM_Irq;
-    case 0x13: return oxARM_Svc;
-    case 0x17: return oxARM_Abt;
-    case 0x1B: return oxARM_Und;
-    case 0x1F: return oxARM_Sys;
-    default: oxle_logFatal(cpu, "panic! invalid mode");
-  }
+  const uint32_t mode = cpu->Cpsr & rt::CpsrMode;
+  if (!rt::isProcessorMode(mode)) oxle_logFatal(cpu, "panic! invalid mode");
+  return static_cast<oxle_ARMMode>(rt::modeRow(mode));
 }
 
 oxle_ARMExecMode getExecMode(void* obj) { return static_cast<oxle_ARMExecMode>(emu__getISA(asArm(obj))); }

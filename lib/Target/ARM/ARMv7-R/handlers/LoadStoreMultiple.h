@@ -20,8 +20,6 @@ namespace ldm {
 // Increment after, increment before, decrement after, decrement before.
 enum class Dir : uint8_t { IA, IB, DA, DB };
 
-constexpr uint32_t UserMode = 0x10;
-
 constexpr uint32_t firstAddress(Dir d, uint32_t base, uint32_t count) {
   switch (d) {
     case Dir::IA:
@@ -113,7 +111,7 @@ template <Dir d>
   for (uint32_t set = list; set; set &= set - 1, addr += 4) {
     const uint32_t v = eReverse32(read32(L, addr), e);
     L.cpu->GPRs[15] = L.pc;
-    emu__arm_setRegInMode(L.cpu, lowest(set), UserMode, v);
+    emu__arm_setRegInMode(L.cpu, lowest(set), rt::ModeUsr, v);
   }
   return Exit::Next;
 }
@@ -131,7 +129,7 @@ template <Dir d>
     uint32_t v = L.pc + 8;
     if (r != 15) {
       L.cpu->GPRs[15] = L.pc;
-      v = emu__arm_getRegInMode(L.cpu, r, UserMode);
+      v = emu__arm_getRegInMode(L.cpu, r, rt::ModeUsr);
     }
     write32(L, addr, eReverse32(v, e));
   }
