@@ -95,13 +95,11 @@ const uint32_t ModeATCMap[32] = {OXLE_ATC4(0),  OXLE_ATC4(4),  OXLE_ATC4(8),  OX
 
 oxle_Atc* emu__getCurrentAtc(cpu_t* cpu) { return currentAtc(cpu); }
 
-oxle_AtcEntry* emu__atcLookup(oxle_Atc* atc, uint32_t addr, uint32_t kind) {
-  return &(*atc)[kind][hashAddress(addr)];
-}
+oxle_AtcEntry* emu__atcLookup(oxle_Atc* atc, uint32_t addr, uint32_t kind) { return atcSlot(atc, kind, addr); }
 
 void emu__atcInsert(oxle_Atc* atc, uint32_t addr, uint64_t pa, uint8_t* page, uint64_t cycles,
                     uint32_t kind) {
-  oxle_AtcEntry* e = &(*atc)[kind][hashAddress(addr)];
+  oxle_AtcEntry* e = atcSlot(atc, kind, addr);
   e->Tag = addr & PageMask;
   e->Pa = pa;
   e->Page = page;

@@ -46,10 +46,19 @@ inline oxle_Atc* currentAtc(cpu_t* cpu) { return &cpu->Atc[armv7_ModeByBits.ByBi
 // Access sizes of the memory transactions.
 enum : uint8_t { SizeByte = 0, SizeHalf = 1, SizeWord = 2, SizeDouble = 3 };
 
+// An entry that holds no page: a page's tag has its low twelve bits clear.
+inline constexpr oxle_AtcEntry EmptyAtcEntry = {0xFFFFFFFFu, 0, nullptr, 0};
+
+// The slot of that kind for addr's page, and whether an entry holds that page.
+[[gnu::always_inline]] inline oxle_AtcEntry* atcSlot(oxle_Atc* atc, uint32_t kind, uint32_t addr) {
+  return &(*atc)[kind][hashAddress(addr)];
+}
+[[gnu::always_inline]] inline bool atcHolds(const oxle_AtcEntry* e, uint32_t addr) { return e->Tag == (addr & PageMask); }
+
 // The entry of that kind that holds addr's page, or null on a miss.
 [[gnu::always_inline]] inline oxle_AtcEntry* atcProbe(oxle_Atc* atc, uint32_t kind, uint32_t addr) {
-  oxle_AtcEntry* e = &(*atc)[kind][hashAddress(addr)];
-  return __builtin_expect(e->Tag == (addr & PageMask), 1) ? e : nullptr;
+  oxle_AtcEntry* e = atcSlot(atc, kind, addr);
+  return __builtin_expect(atcHolds(e, addr), 1) ? e : nullptr;
 }
 
 inline uint8_t* pageAt(const oxle_AtcEntry* e, uint32_t hostOffset) {

@@ -44,7 +44,7 @@ void fillRegisterMap(armv7_t* s) {
 void emptyAtcs(armv7_t* s) {
   for (auto& atc : s->Atc)
     for (auto& kind : atc)
-      for (oxle_AtcEntry& e : kind) e = {0xFFFFFFFFu, 0, nullptr, 0};
+      for (oxle_AtcEntry& e : kind) e = EmptyAtcEntry;
 }
 
 void* create(const char*, int, const oxle_CreateArg*) {

@@ -11,7 +11,7 @@
 
 extern "C" {
 const uint32_t isaVersion = 7;
-const uint32_t pageSize = 4096;
+const uint32_t pageSize = uint32_t{1} << oxATC_PageBits;
 }
 
 namespace oxle::arm {
@@ -28,14 +28,12 @@ constexpr int ReenterAfterRaiseTrap = 2;
 const char* const TrapNames[] = {"reset",      "undefined_instruction", "software_interrupt", "prefetch_abort",
                                  "data_abort", nullptr,                 "irq",                "fiq"};
 
-void emptyEntry(oxle_AtcEntry& e) { e = {0xFFFFFFFFu, 0, nullptr, 0}; }
-
 // Whether one of the pages address + i * 4096 (0 <= i < pages, 64-bit arithmetic) lands on the
 // entry in this slot: the loop over the pages, without iterating.
 bool pageRangeHits(uint64_t addr, uint64_t pages, unsigned slot, uint32_t tag) {
   if (((tag >> oxATC_PageBits) & (oxATC_Slots - 1)) != slot) return false;
   const uint64_t delta = uint64_t{tag} - addr;
-  return (delta & (pageSize - 1)) == 0 && (delta >> oxATC_PageBits) < pages;
+  return (delta & ((uint64_t{1} << oxATC_PageBits) - 1)) == 0 && (delta >> oxATC_PageBits) < pages;
 }
 
 }  // namespace
@@ -227,7 +225,7 @@ void invalidateAtc(void* obj, uint64_t addr, uint64_t pages, uint32_t flags) {
   if (flags == 0) {
     for (int atc : {armv7_AtcUser, armv7_AtcPriv})
       for (auto& table : cpu->Atc[atc])
-        for (oxle_AtcEntry& e : table) emptyEntry(e);
+        for (oxle_AtcEntry& e : table) e = EmptyAtcEntry;
     return;
   }
   for (int atc : {armv7_AtcUser, armv7_AtcPriv}) {
@@ -236,7 +234,7 @@ void invalidateAtc(void* obj, uint64_t addr, uint64_t pages, uint32_t flags) {
       if (!(flags & (1u << kind))) continue;
       for (unsigned slot = 0; slot < oxATC_Slots; ++slot) {
         oxle_AtcEntry& e = cpu->Atc[atc][kind][slot];
-        if (pageRangeHits(addr, pages, slot, e.Tag)) emptyEntry(e);
+        if (pageRangeHits(addr, pages, slot, e.Tag)) e = EmptyAtcEntry;
       }
     }
   }

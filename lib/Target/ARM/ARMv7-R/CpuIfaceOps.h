@@ -9,7 +9,10 @@
 #include "oxle-c/Target/ARM.h"
 #include "oxle-c/Target/Cpu.h"
 
-// Constants that describe the processor and its timing rules; no code reads them.
+// Constants that describe the processor and its timing rules, for the framework; no code
+// reads them. pageSize and trapPenalty take their values from the names the code uses
+// (oxATC_PageBits, TrapPenaltyCycles); the timings of one restate the loop's rule, one cycle
+// for every instruction, branch taken or not.
 extern "C" {
 #pragma GCC visibility push(default)  // exported from the plug-in
 extern const uint32_t isaVersion;

@@ -30,7 +30,7 @@ static_assert(OXLE_LOOP_HANDLER_COUNT == emu_H_count, "one dispatch entry per ha
 
 extern "C" {
 extern const uint32_t defaultInstrTiming = 1;
-extern const uint32_t trapPenalty = 4;
+extern const uint32_t trapPenalty = oxle::arm::TrapPenaltyCycles;
 extern const uint32_t branchTakenCost = 1;
 extern const uint32_t branchNotTakenCost = 1;
 }
@@ -66,14 +66,14 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 }
 
 // The fetch entry of addr's page, or null on a miss: the last page's entry first, then
-// the page's slot, which the next fetch tries first.
+// the page's slot (as atcProbe), which the next fetch tries first.
 [[gnu::always_inline]] inline const oxle_AtcEntry* fetchProbe(Loop& L, uint32_t addr) {
-  const uint32_t page = addr & oxle::arm::PageMask;
+  using oxle::arm::atcHolds;
   const oxle_AtcEntry* e = OXLE_FETCH_HINT(L);
-  if (__builtin_expect(e->Tag != page, 0)) {
-    e = &(*L.atc)[oxATC_Fetch][oxle::arm::hashAddress(addr)];
+  if (__builtin_expect(!atcHolds(e, addr), 0)) {
+    e = oxle::arm::atcSlot(L.atc, oxATC_Fetch, addr);
     OXLE_SET_FETCH_HINT(L, e);
-    if (e->Tag != page) return nullptr;
+    if (!atcHolds(e, addr)) return nullptr;
   }
   return e;
 }
@@ -412,7 +412,7 @@ halted_loop: {
   goto panic_exit;
 }
 
-  // ---- Common trap tail: exception entry costs one step and four cycles.
+  // ---- Common trap tail: exception entry costs one step and TrapPenaltyCycles.
 trap_tail:
   writeBack(L);
   emu__raiseTrap_nojmp(cpu, L.trap);
