@@ -53,20 +53,31 @@ inline constexpr uint32_t ModeHyp = armv7_Modes[oxARM_Hyp].Bits;
 inline constexpr uint32_t ModeUnd = armv7_Modes[oxARM_Und].Bits;
 inline constexpr uint32_t ModeSys = armv7_Modes[oxARM_Sys].Bits;
 
-// Re-entry codes of the interpreter loop.
+// Re-entry codes of the interpreter loop: what a jump to its re-entry point carries. They
+// share their numbers with the framework's exit reasons, since leaveEmuCore passes its reason
+// on as the code.
 enum : int {
-  ReenterState = 0,
-  ReenterEvents = 4,
-  ReenterCountAnyIsa = 9,
-  ReenterCountA32 = 10,
-  ReenterCountThumb = 11
+  ReenterState = oxCER_Normal,         // the run state decides (an exception a runtime operation raised)
+  ReenterStateSpare = 1,               // the same; no producer here
+  ReenterAfterRaiseTrap = oxCER_Trap,  // the same, after the framework's raiseTrap
+  ReenterHalted = oxCER_Halt,          // the halted loop
+  ReenterEvents = oxCER_Event,         // dispatch the due events
+  ReenterBreak = oxCER_Break,          // these four end the run with that exit reason
+  ReenterWatchR = oxCER_WatchR,
+  ReenterWatchW = oxCER_WatchW,
+  ReenterEarly = oxCER_Early,
+  ReenterCountAnyIsa = 9,              // count the instruction, fetch in the instruction set CPSR selects
+  ReenterCountA32 = 10,                // count it, fetch A32
+  ReenterCountThumb = 11,              // count it, fetch Thumb
+  ReenterPanic = 12                    // this and every other code: the panic exit
 };
 
 // ---- Program-counter writes: where each rule goes. The Thumb rules advance the IT
 // state first; the cross-set branches leave CPSR.J and CPSR.T to their caller.
 
 // The new PC, the instruction set it selects (NoIsa: CPSR unchanged) and the counting
-// re-entry that fetches it: 9 after a change of instruction set, else 10 or 11. The
+// re-entry that fetches it: ReenterCountAnyIsa after a change of instruction set, else
+// ReenterCountA32 or ReenterCountThumb. The
 // rules are always inlined: the interpreter's one big function is past GCC's growth limits.
 inline constexpr uint32_t NoIsa = ~0u;
 struct PcWrite {

@@ -48,7 +48,7 @@ OXLE_RT_INLINE uint64_t emu__incCycles_i64(cpu_t* cpu, uint64_t n) {
 }
 OXLE_RT_INLINE int64_t emu__getEvent(cpu_t* cpu) { return cpu->Super.NextEvent; }
 
-// Leaves to the loop with code 4 when an event is due (unsigned comparison).
+// Leaves to the loop with ReenterEvents when an event is due (unsigned comparison).
 OXLE_RT_INLINE void emu__checkEvents(cpu_t* cpu) {
   if (static_cast<uint64_t>(cpu->Super.Cycles) >= static_cast<uint64_t>(cpu->Super.NextEvent))
     emu__longjmp(&cpu->Super.jmpbuf, oxle::arm::rt::ReenterEvents);

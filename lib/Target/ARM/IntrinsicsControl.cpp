@@ -56,14 +56,14 @@ oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu) {
       oxle::cpu::eventHorizon(oxle_eventTrigger(cpu->Super.Queue, full ? TimeCeiling - 1 : cpu->Super.Cycles));
   if (full) {
     oxle_logWarning(cpu, "cycle count at its largest value: the run ends");
-    cpu->Super.Flags |= 1;
+    cpu->Super.Flags |= oxle::cpu::ExitEventFired;
   } else if (cpu->Super.Cycles >= TimeCeiling) {
     // A handler set the count (setTicks, setSecs, the "cycles" property); instructions
     // would add to it past INT64_MAX.
     oxle_logWarning(cpu, "cycle count set to %lld during the run: held at %lld, the run ends",
                     static_cast<long long>(cpu->Super.Cycles), static_cast<long long>(TimeCeiling));
     cpu->Super.Cycles = TimeCeiling;
-    cpu->Super.Flags |= 1;
+    cpu->Super.Flags |= oxle::cpu::ExitEventFired;
   }
   return cpu->Super.State;
 }

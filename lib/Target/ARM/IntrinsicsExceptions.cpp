@@ -61,6 +61,7 @@ void enter(cpu_t* cpu, const Entry& e) {
 
 using EntryRoutine = void (*)(cpu_t*);
 
+// The entry routine of each trap number, in the order of Trap.
 const EntryRoutine EntryRoutines[TrapCount] = {
     emu__arm_raiseDataAbort,     emu__arm_raiseHVCException,  emu__arm_raiseHypTrap,
     emu__arm_raisePhysicalFiq,   emu__arm_raisePhysicalIrq,   emu__arm_raisePrefetchAbort,
@@ -88,19 +89,10 @@ void wake(cpu_t* cpu) {
 
 extern "C" {
 
-uint32_t emu_trap_data_abort asm("emu.trap.data_abort") = 0;
-uint32_t emu_trap_hvc_exception asm("emu.trap.hvc_exception") = 1;
-uint32_t emu_trap_hyp_trap asm("emu.trap.hyp_trap") = 2;
-uint32_t emu_trap_physical_fiq asm("emu.trap.physical_fiq") = 3;
-uint32_t emu_trap_physical_irq asm("emu.trap.physical_irq") = 4;
-uint32_t emu_trap_prefetch_abort asm("emu.trap.prefetch_abort") = 5;
-uint32_t emu_trap_reset asm("emu.trap.reset") = 6;
-uint32_t emu_trap_smc_exception asm("emu.trap.smc_exception") = 7;
-uint32_t emu_trap_svc_exception asm("emu.trap.svc_exception") = 8;
-uint32_t emu_trap_undefined_instruction asm("emu.trap.undefined_instruction") = 9;
-uint32_t emu_trap_virtual_abort asm("emu.trap.virtual_abort") = 10;
-uint32_t emu_trap_virtual_fiq asm("emu.trap.virtual_fiq") = 11;
-uint32_t emu_trap_virtual_irq asm("emu.trap.virtual_irq") = 12;
+// The exported trap numbers (OXLE_TRAPS).
+#define OXLE_TRAP_EXPORT(number, exported) uint32_t emu_trap_##exported asm("emu.trap." #exported) = number;
+OXLE_TRAPS(OXLE_TRAP_EXPORT)
+#undef OXLE_TRAP_EXPORT
 
 // ---- Trap entry.
 
@@ -115,7 +107,7 @@ int32_t emu__raiseTrap_nojmp(cpu_t* cpu, uint32_t trapid) {
 void emu__raiseTrap(cpu_t* cpu, uint32_t trapid) {
   emu__raiseTrap_nojmp(cpu, trapid);
   cpu->Super.Steps = oxle::cpu::saturatingAdd(cpu->Super.Steps, 1);
-  emu__longjmp(&cpu->Super.jmpbuf, 0);
+  emu__longjmp(&cpu->Super.jmpbuf, ReenterState);
 }
 
 void emu__raiseTrap_ptr(cpu_t* cpu, const uint32_t* trap) { emu__raiseTrap(cpu, *trap); }
@@ -124,9 +116,9 @@ void emu__raiseTrap_ptr_nojmp(cpu_t* cpu, const uint32_t* trap) {
   emu__raiseTrap_nojmp(cpu, *trap);
 }
 
-void emu__invalidFetch(cpu_t* cpu) { emu__raiseTrap(cpu, 5); }
+void emu__invalidFetch(cpu_t* cpu) { emu__raiseTrap(cpu, TrapPrefetchAbort); }
 
-void emu__invalidData(cpu_t* cpu) { emu__raiseTrap(cpu, 0); }
+void emu__invalidData(cpu_t* cpu) { emu__raiseTrap(cpu, TrapDataAbort); }
 
 // ---- Entry routines.
 

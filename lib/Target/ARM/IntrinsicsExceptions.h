@@ -8,6 +8,16 @@
 
 #include "Target/ARM/arm.h"
 
+// The trap numbers in their order, each with the exported variable that carries it under a
+// dotted name (TrapDataAbort in emu.trap.data_abort): the one list of them, from which
+// oxle::arm::Trap and the values of the variables declared below come.
+#define OXLE_TRAPS(X)                                                                                   \
+  X(TrapDataAbort, data_abort) X(TrapHvcException, hvc_exception) X(TrapHypTrap, hyp_trap)               \
+  X(TrapPhysicalFiq, physical_fiq) X(TrapPhysicalIrq, physical_irq) X(TrapPrefetchAbort, prefetch_abort) \
+  X(TrapReset, reset) X(TrapSmcException, smc_exception) X(TrapSvcException, svc_exception)               \
+  X(TrapUndefinedInstruction, undefined_instruction) X(TrapVirtualAbort, virtual_abort)                  \
+  X(TrapVirtualFiq, virtual_fiq) X(TrapVirtualIrq, virtual_irq)
+
 extern "C" {
 #pragma GCC visibility push(default)  // the contract: exported from the plug-in
 
@@ -45,7 +55,10 @@ bool emu__arm_getSctlr_DZ(cpu_t* cpu);
 
 namespace oxle::arm {
 
-inline constexpr uint32_t TrapCount = 13;
+// The trap numbers (OXLE_TRAPS).
+#define OXLE_TRAP_NUMBER(number, exported) number,
+enum Trap : uint32_t { OXLE_TRAPS(OXLE_TRAP_NUMBER) TrapCount };
+#undef OXLE_TRAP_NUMBER
 inline constexpr int64_t TrapPenaltyCycles = 4;
 
 inline bool sctlrBit(const cpu_t* cpu, unsigned bit) { return (cpu->Sctlr >> bit) & 1; }

@@ -9,7 +9,7 @@ namespace oxle::cpu {
 
 static oxle_Cpu* asCpu(void* obj) { return static_cast<oxle_Cpu*>(obj); }
 
-void runExitEvent(oxle_Event* event) { asCpu(event->Object)->Flags |= 1; }
+void runExitEvent(oxle_Event* event) { asCpu(event->Object)->Flags |= ExitEventFired; }
 
 void nullEvent(oxle_Event* event) {
   // Never due again in the same dispatch: events fire only below TimeCeiling, and the
@@ -150,7 +150,7 @@ int inRun(const void* obj) { return emu__isRunning(static_cast<const cpu_t*>(obj
 
 void forceEarlyExit(void* obj) {
   oxle_Cpu* cpu = asCpu(obj);
-  cpu->Flags |= 2;
+  cpu->Flags |= EarlyExitRequested;
   cpu->NextEvent = cpu->Cycles;
 }
 

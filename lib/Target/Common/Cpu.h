@@ -20,6 +20,11 @@ namespace oxle::cpu {
 
 inline constexpr int64_t NullEventPeriod = 100000000;
 
+// The run flags: bits of Flags, which every step clears, and of StickyFlags.
+inline constexpr uint32_t ExitEventFired = 1u << 0;          // Flags: the run-exit event fired
+inline constexpr uint32_t EarlyExitRequested = 1u << 1;      // Flags: forceEarlyExit was called
+inline constexpr uint32_t HaltedKeepsDispatching = 1u << 0;  // StickyFlags: events go on while halted
+
 // Counters near their largest values. A memory transaction costs at most MaxAccessCost
 // cycles (a larger cost is clamped, with a warning), so one instruction, with its fetch, up
 // to 255 data accesses and an exception entry, adds less than 2^41 cycles. NextEvent never

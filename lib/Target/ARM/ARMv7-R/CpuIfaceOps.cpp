@@ -22,9 +22,6 @@ thread_local RunMark* Innermost = nullptr;
 
 cpu_t* asArm(void* obj) { return static_cast<cpu_t*>(obj); }
 
-// Re-entry code of the framework's raiseTrap.
-constexpr int ReenterAfterRaiseTrap = 2;
-
 const char* const TrapNames[] = {"reset",      "undefined_instruction", "software_interrupt", "prefetch_abort",
                                  "data_abort", nullptr,                 "irq",                "fiq"};
 
@@ -72,7 +69,7 @@ void raiseTrap(void* obj, int32_t trap) {
     return;
   }
   emu__raiseTrap_nojmp(cpu, static_cast<uint32_t>(trap));
-  if (unwindTo(cpu)) emu__longjmp(&cpu->Super.jmpbuf, ReenterAfterRaiseTrap);
+  if (unwindTo(cpu)) emu__longjmp(&cpu->Super.jmpbuf, rt::ReenterAfterRaiseTrap);
 }
 
 void enterIdleMode(void* obj) {
@@ -83,7 +80,7 @@ void enterIdleMode(void* obj) {
     return;
   }
   // Halted or idling: back to the state dispatch, which counts and fetches nothing.
-  if (unwindTo(cpu)) emu__longjmp(&cpu->Super.jmpbuf, oxle::arm::rt::ReenterState);
+  if (unwindTo(cpu)) emu__longjmp(&cpu->Super.jmpbuf, rt::ReenterState);
 }
 
 void leaveEmuCore(void* obj, oxle_CpuExitReason reason) {
@@ -400,7 +397,7 @@ void invalidFetch(void* obj, oxle_MemTransaction* t) {
   cpu_t* cpu = asArm(obj);
   if (missing(cpu, t, "invalidFetch")) return;
   oxle_logError(cpu, "prefetch abort due to invalid fetch from 0x%.8x", static_cast<uint32_t>(t->Pa));
-  enterAbort(cpu, emu_trap_prefetch_abort);
+  enterAbort(cpu, TrapPrefetchAbort);
 }
 
 void invalidRead(void* obj, oxle_MemTransaction* t) {
@@ -408,7 +405,7 @@ void invalidRead(void* obj, oxle_MemTransaction* t) {
   if (missing(cpu, t, "invalidRead")) return;
   oxle_logError(cpu, "data abort due to invalid read from 0x%.8x, pc = 0x%.8x", static_cast<uint32_t>(t->Pa),
                 cpu->GPRs[15]);
-  enterAbort(cpu, emu_trap_data_abort);
+  enterAbort(cpu, TrapDataAbort);
 }
 
 void invalidWrite(void* obj, oxle_MemTransaction* t) {
@@ -416,10 +413,10 @@ void invalidWrite(void* obj, oxle_MemTransaction* t) {
   if (missing(cpu, t, "invalidWrite")) return;
   oxle_logError(cpu, "data abort due to invalid write to 0x%.8x, pc = 0x%.8x", static_cast<uint32_t>(t->Pa),
                 cpu->GPRs[15]);
-  enterAbort(cpu, emu_trap_data_abort);
+  enterAbort(cpu, TrapDataAbort);
 }
 
-void invalidExchange(void* obj, oxle_MemTransaction*) { enterAbort(asArm(obj), emu_trap_data_abort); }
+void invalidExchange(void* obj, oxle_MemTransaction*) { enterAbort(asArm(obj), TrapDataAbort); }
 
 }  // namespace
 

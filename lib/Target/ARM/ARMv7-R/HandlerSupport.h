@@ -91,9 +91,9 @@ struct Loop {
 enum class Exit : uint8_t {
   Next,        // next-instruction tail of the form's instruction set
   Trap,        // common trap tail with Loop::trap
-  CountAny,    // counting re-entry 9: fetch in the instruction set CPSR selects
-  CountA32,    // counting re-entry 10
-  CountThumb,  // counting re-entry 11
+  CountAny,    // the path of rt::ReenterCountAnyIsa: fetch in the instruction set CPSR selects
+  CountA32,    // the path of rt::ReenterCountA32
+  CountThumb,  // the path of rt::ReenterCountThumb
   Idle,        // the idle loop (16-bit WFI), with the PC already past the instruction
   Panic,       // the loop's panic exit, which logs "panic!"
 };
@@ -172,8 +172,8 @@ enum class Exit : uint8_t {
   return code;
 }
 
-// A write by one of the rules of rt::PcWrite: those that select an instruction set
-// re-enter with code 9, the others with 10 (A32) or 11 (Thumb).
+// A write by one of the rules of rt::PcWrite: those that select an instruction set take
+// the path of ReenterCountAnyIsa, the others that of ReenterCountA32 or ReenterCountThumb.
 [[gnu::always_inline]] inline Exit leaveTo(Loop& L, rt::PcWrite w) {
   if (w.isa != rt::NoIsa) {
     emu__setISA(L.cpu, w.isa);

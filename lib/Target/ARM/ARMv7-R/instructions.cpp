@@ -38,6 +38,7 @@ extern const uint32_t branchNotTakenCost = 1;
 namespace {
 
 using namespace oxle::arm::loop;
+using namespace oxle::arm::rt;  // the re-entry codes
 
 // The run state as stored, so that an impossible value written from outside reaches the panic
 // below instead of being loaded as an enumerator the type cannot hold.
@@ -47,6 +48,14 @@ inline uint32_t stateBits(const cpu_t* cpu) {
   return bits;
 }
 static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
+
+// Whether codes[i] is i for every i, up to the panic exit's code.
+template <size_t N>
+constexpr bool inCodeOrder(const int (&codes)[N]) {
+  for (size_t i = 0; i < N; ++i)
+    if (codes[i] != static_cast<int>(i)) return false;
+  return N == ReenterPanic + 1;
+}
 
 [[noreturn, gnu::cold, gnu::noinline, maybe_unused]] void notImplemented(cpu_t* cpu, const char* handler, uint32_t instr) {
   oxle_logFatal(cpu, "%s not implemented (%x)", handler, instr);
@@ -166,7 +175,7 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 #define OXLE_UNDEFINED(form)                                                     \
   H_##form:                                                                      \
   static_assert(!hasBody<emu_H_##form>, "instr__" #form " is the decoder's own"); \
-  L.trap = emu_trap_undefined_instruction;                                       \
+  L.trap = oxle::arm::TrapUndefinedInstruction;                                   \
   goto trap_tail;
 
 // The first-level tables' codes above the handler identities: the decode tree, a
@@ -221,13 +230,24 @@ namespace {
   setAtc(L, L.atc);
   uint32_t instr = 0;
 
-  static const void* const reentry[13] = {&&state_dispatch, &&state_dispatch, &&state_dispatch, &&halted_loop,
-                                          &&event_path,     &&end_Break,      &&end_WatchR,     &&end_WatchW,
-                                          &&end_Early,      &&count_any,      &&count_a32,      &&count_thumb,
-                                          &&panic_exit};
+  // The path of each re-entry code, in the order of the codes (checked below).
+#define OXLE_REENTRY(X)                                                                      \
+  X(ReenterState, state_dispatch) X(ReenterStateSpare, state_dispatch)                       \
+  X(ReenterAfterRaiseTrap, state_dispatch) X(ReenterHalted, halted_loop)                     \
+  X(ReenterEvents, event_path) X(ReenterBreak, end_Break) X(ReenterWatchR, end_WatchR)       \
+  X(ReenterWatchW, end_WatchW) X(ReenterEarly, end_Early) X(ReenterCountAnyIsa, count_any)   \
+  X(ReenterCountA32, count_a32) X(ReenterCountThumb, count_thumb) X(ReenterPanic, panic_exit)
+#define OXLE_REENTRY_PATH(code, label) &&label,
+#define OXLE_REENTRY_CODE(code, label) code,
+  static const void* const reentry[] = {OXLE_REENTRY(OXLE_REENTRY_PATH)};
+  static constexpr int reentryCodes[] = {OXLE_REENTRY(OXLE_REENTRY_CODE)};
+#undef OXLE_REENTRY_CODE
+#undef OXLE_REENTRY_PATH
+#undef OXLE_REENTRY
+  static_assert(inCodeOrder(reentryCodes), "one path per re-entry code, in their order, the panic exit last");
   goto *reentry[code];
 
-  // ---- Counting re-entry (codes 9, 10, 11) and the handlers' own PC writes.
+  // ---- Counting re-entry (ReenterCount*) and the handlers' own PC writes.
 reenter_any:
   reload(L);
   OXLE_STEPS(L) = emu__getSteps(cpu);
@@ -265,7 +285,8 @@ count_thumb:
   OXLE_COUNT_AND_CHECK();
   goto fetch_thumb;
 
-  // ---- State dispatch (codes 0, 1, 2) and fetch by instruction set.
+  // ---- State dispatch (ReenterState, ReenterStateSpare, ReenterAfterRaiseTrap) and fetch by
+  // instruction set.
 state_dispatch:
   switch (stateBits(cpu)) {
     case oxCS_Idling:
@@ -334,7 +355,7 @@ fetch_thumb_aligned: {
   goto *handlers[entry];
 }
 
-  // ---- Event path (code 4 and every event check that finds an event due).
+  // ---- Event path (ReenterEvents and every event check that finds an event due).
 event_path: {
   writeBack(L);
   emu__dispatchCurrentEvents(cpu);
@@ -342,8 +363,8 @@ event_path: {
   takeInterrupt(L);
   const uint32_t state = stateBits(cpu);
   if (OXLE_STEPS(L) >= L.limit) OXLE_END(Normal);
-  if (cpu->Super.Flags & 1) OXLE_END(Normal);
-  if (cpu->Super.Flags & 2) OXLE_END(Early);
+  if (cpu->Super.Flags & oxle::cpu::ExitEventFired) OXLE_END(Normal);
+  if (cpu->Super.Flags & oxle::cpu::EarlyExitRequested) OXLE_END(Early);
   switch (state) {
     case oxCS_Nominal:
       goto fetch_isa;
@@ -368,8 +389,8 @@ idle_loop: {
   ++OXLE_STEPS(L);
   takeInterrupt(L);
   const uint32_t flags = cpu->Super.Flags;
-  if (flags & 1) OXLE_END(Normal);
-  if (flags & 2) OXLE_END(Early);
+  if (flags & oxle::cpu::ExitEventFired) OXLE_END(Normal);
+  if (flags & oxle::cpu::EarlyExitRequested) OXLE_END(Early);
   if (OXLE_STEPS(L) >= L.limit) OXLE_END(Normal);
   switch (stateBits(cpu)) {
     case oxCS_Idling:
@@ -383,12 +404,12 @@ idle_loop: {
   goto panic_exit;
 }
 
-  // ---- Halted loop (code 3): no interrupts; ends at the limit, without sticky
+  // ---- Halted loop (ReenterHalted): no interrupts; ends at the limit, without sticky
   // dispatch, or when an event sets a run flag.
 halted_loop: {
   emu__setState(cpu, oxCS_Halted);
   if (OXLE_STEPS(L) >= L.limit) OXLE_END(Halt);
-  if (!(cpu->Super.StickyFlags & 1)) OXLE_END(Halt);
+  if (!(cpu->Super.StickyFlags & oxle::cpu::HaltedKeepsDispatching)) OXLE_END(Halt);
   if (*nextEvent >= oxle::cpu::TimeCeiling) {
     oxle_logWarning(cpu, "halted with no event scheduled: the run ends");
     OXLE_END(Normal);
@@ -398,8 +419,8 @@ halted_loop: {
   reload(L);
   ++OXLE_STEPS(L);
   const uint32_t flags = cpu->Super.Flags;
-  if (flags & 1) OXLE_END(Normal);
-  if (flags & 2) OXLE_END(Early);
+  if (flags & oxle::cpu::ExitEventFired) OXLE_END(Normal);
+  if (flags & oxle::cpu::EarlyExitRequested) OXLE_END(Early);
   switch (stateBits(cpu)) {
     case oxCS_Halted:
       goto halted_loop;
@@ -468,7 +489,7 @@ extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
   const int code = _setjmp(cpuArg->Super.jmpbuf.buf);
   int result;
   try {
-    result = run(cpuSaved, limitSaved, static_cast<unsigned>(code) < 12 ? code : 12);
+    result = run(cpuSaved, limitSaved, static_cast<unsigned>(code) < ReenterPanic ? code : ReenterPanic);
   } catch (...) {
     restore();
     throw;

@@ -13,9 +13,6 @@
 namespace oxle::arm::loop {
 namespace bs {
 
-inline constexpr uint32_t TrapUndefined = 9;
-inline constexpr uint32_t TrapSupervisorCall = 8;
-
 constexpr uint32_t signExtend(uint32_t v, unsigned bits) {
   return static_cast<uint32_t>(static_cast<int32_t>(v << (32 - bits)) >> (32 - bits));
 }
@@ -80,7 +77,7 @@ template <int32_t Offset>
   OXLE_THUMB_CONDITION(L);
   if (emu__arm_currentModeIsHyp(cpu)) {
     oxle_logError(cpu, "srs executed in hypervisor mode");
-    return raise(L, TrapUndefined);
+    return raise(L, TrapUndefinedInstruction);
   }
   bool store = true;
   if (emu__arm_currentModeIsUserOrSystem(cpu)) {
@@ -128,14 +125,14 @@ template <bool PanicOnRefusal>
 
 template <bool PanicOnRefusal>
 [[gnu::always_inline]] inline Exit mcr(Loop& L, uint32_t instr, uint32_t cp, uint32_t t) {
-  if (!coprocAccepted<PanicOnRefusal>(L, cp, instr)) return raise(L, TrapUndefined);
+  if (!coprocAccepted<PanicOnRefusal>(L, cp, instr)) return raise(L, TrapUndefinedInstruction);
   emu__arm_coprocSendOneWord(L.cpu, armReg(L, t), cp, instr);
   return Exit::Next;
 }
 
 // Rt = 15 takes N, Z, C, V from bits 31:28.
 [[gnu::always_inline]] inline Exit mrc(Loop& L, uint32_t instr, uint32_t cp, uint32_t t) {
-  if (!coprocAccepted<true>(L, cp, instr)) return raise(L, TrapUndefined);
+  if (!coprocAccepted<true>(L, cp, instr)) return raise(L, TrapUndefinedInstruction);
   const uint32_t v = emu__arm_coprocGetOneWord(L.cpu, cp, instr);
   if (t == 15)
     emu__arm_setCpsr_icc(L.cpu, (v >> 31) & 1, (v >> 30) & 1, (v >> 29) & 1, (v >> 28) & 1);
@@ -271,7 +268,7 @@ OXLE_HANDLER(Mrs) {
   cpu_t* cpu = L.cpu;
   uint32_t v;
   if (emu__getField_Mrs_R_u(instr)) {
-    if (emu__arm_currentModeIsUserOrSystem(cpu)) return raise(L, bs::TrapUndefined);
+    if (emu__arm_currentModeIsUserOrSystem(cpu)) return raise(L, TrapUndefinedInstruction);
     v = emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu));
   } else {
     v = bs::readCpsr(cpu);
@@ -286,9 +283,9 @@ OXLE_HANDLER(MsrImm) {
   cpu_t* cpu = L.cpu;
   const uint32_t r = emu__getField_MsrImm_R_u(instr);
   const uint32_t mask = emu__getField_MsrImm_mask_u(instr);
-  if (mask == 0) return raise(L, bs::TrapUndefined);
+  if (mask == 0) return raise(L, TrapUndefinedInstruction);
   if (r ? emu__arm_currentModeIsUserOrSystem(cpu) : (emu__arm_currentModeIsUser(cpu) && (mask & 3)))
-    return raise(L, bs::TrapUndefined);
+    return raise(L, TrapUndefinedInstruction);
   return bs::msr(L, r, mask, emu__arm_expandImmediate(emu__getField_MsrImm_imm12_u(instr)));
 }
 
@@ -297,7 +294,7 @@ OXLE_HANDLER(MsrReg) {
   const uint32_t r = emu__getField_MsrReg_R_u(instr);
   const uint32_t mask = emu__getField_MsrReg_mask_u(instr);
   if ((emu__arm_currentModeIsUser(cpu) && (mask & 3)) || (r && emu__arm_currentModeIsUserOrSystem(cpu)) || mask == 0)
-    return raise(L, bs::TrapUndefined);
+    return raise(L, TrapUndefinedInstruction);
   return bs::msr(L, r, mask, armReg(L, emu__getField_MsrReg_Rn_u(instr)));
 }
 
@@ -403,7 +400,7 @@ OXLE_HANDLER(wfi16) {
 OXLE_HANDLER(Svc) {
   (void)instr;
   if (emu__arm_currentModeIsHyp(L.cpu)) oxle_logFatal(L.cpu, "hypervisor mode not yet supported");
-  return raise(L, bs::TrapSupervisorCall);
+  return raise(L, TrapSvcException);
 }
 
 // Exception entry advances the IT state of SVC.
@@ -411,7 +408,7 @@ OXLE_HANDLER(svc_t1) {
   (void)instr;
   OXLE_THUMB_CONDITION(L);
   if (emu__arm_currentModeIsHyp(L.cpu)) oxle_logFatal(L.cpu, "hypervisor mode not yet supported");
-  return raise(L, bs::TrapSupervisorCall);
+  return raise(L, TrapSvcException);
 }
 
 OXLE_HANDLER(bkpt) {
@@ -423,14 +420,14 @@ OXLE_HANDLER(bkpt) {
 // Executed whatever its condition (anycond).
 OXLE_HANDLER(Hvc) {
   (void)instr;
-  if (!emu__arm_currentModeIsHyp(L.cpu)) return raise(L, bs::TrapUndefined);
+  if (!emu__arm_currentModeIsHyp(L.cpu)) return raise(L, TrapUndefinedInstruction);
   return Exit::Next;
 }
 
 OXLE_HANDLER(hvc32_thumb) {
   (void)instr;
   OXLE_THUMB_CONDITION(L);
-  if (!emu__arm_currentModeIsHyp(L.cpu)) return raise(L, bs::TrapUndefined);
+  if (!emu__arm_currentModeIsHyp(L.cpu)) return raise(L, TrapUndefinedInstruction);
   oxle_logError(L.cpu, "unpredictable: hce == 0 && hvc");
   itAdvance(L);
   return Exit::Next;
@@ -438,14 +435,14 @@ OXLE_HANDLER(hvc32_thumb) {
 
 OXLE_HANDLER(Udf) {
   (void)instr;
-  return raise(L, bs::TrapUndefined);
+  return raise(L, TrapUndefinedInstruction);
 }
 
 #define OXLE_BS_THUMB_UNDEFINED(form) \
   OXLE_HANDLER(form) {                \
     (void)instr;                      \
     OXLE_THUMB_CONDITION(L);          \
-    return raise(L, bs::TrapUndefined); \
+    return raise(L, TrapUndefinedInstruction); \
   }
 OXLE_BS_THUMB_UNDEFINED(smc32_thumb)
 OXLE_BS_THUMB_UNDEFINED(udf_t1)
@@ -458,7 +455,7 @@ OXLE_HANDLER(srs_a1) {
   const uint32_t mode = emu__getField_srs_a1_mode_u(instr);
   if (emu__arm_currentModeIsHyp(cpu) || emu__arm_currentModeIsUserOrSystem(cpu) || mode == rt::ModeHyp ||
       mode == rt::ModeMon)
-    return raise(L, bs::TrapUndefined);
+    return raise(L, TrapUndefinedInstruction);
   const uint32_t p = emu__getField_srs_a1_P_u(instr), u = emu__getField_srs_a1_U_u(instr);
   const int32_t offset = (u ? 0 : -8) + (p == u ? 4 : 0);
   bs::storeReturnState<false>(L, mode, offset, emu__getField_srs_a1_W_u(instr), u ? 8 : -8);
@@ -470,10 +467,10 @@ OXLE_HANDLER(srs_t2) { return bs::srsThumb<0>(L, emu__getField_srs_t2_mode_u(ins
 
 OXLE_HANDLER(rfe) {
   cpu_t* cpu = L.cpu;
-  if (emu__arm_currentModeIsHyp(cpu)) return raise(L, bs::TrapUndefined);
+  if (emu__arm_currentModeIsHyp(cpu)) return raise(L, TrapUndefinedInstruction);
   if (emu__arm_currentModeIsUser(cpu)) {
     oxle_logError(cpu, "rfe, current mode is user");
-    return raise(L, bs::TrapUndefined);
+    return raise(L, TrapUndefinedInstruction);
   }
   const uint32_t n = emu__getField_rfe_Rn_u(instr);
   const uint32_t p = emu__getField_rfe_P_u(instr), u = emu__getField_rfe_U_u(instr);

@@ -78,12 +78,12 @@ template <Op op, unsigned puw>
   const bool e = !isByte(op) && emu__arm_getCpsr_e(L.cpu);
   if constexpr (isLoad(op)) {
     uint32_t v;
-    if (!a32Load<op>(L, addr, e, v)) return raise(L, emu_trap_data_abort);
+    if (!a32Load<op>(L, addr, e, v)) return raise(L, TrapDataAbort);
     if constexpr (writeBack) OXLE_LDST_A32_WRITE_BASE(L, n, oa);
     if (t == 15) return armPcWrite(L, v);
     setReg(L, t, v);
   } else {
-    if (!a32Store<op>(L, addr, e, armReg(L, t))) return raise(L, emu_trap_data_abort);
+    if (!a32Store<op>(L, addr, e, armReg(L, t))) return raise(L, TrapDataAbort);
     if constexpr (writeBack) OXLE_LDST_A32_WRITE_BASE(L, n, oa);
   }
   return Exit::Next;
@@ -94,20 +94,20 @@ template <bool load, unsigned puw>
 [[gnu::always_inline]] inline Exit a32Dual(Loop& L, uint32_t t, uint32_t n, uint32_t offset) {
   constexpr bool pre = puw & P, writeBack = !pre || (puw & W);
   // STRD r15 would store a register 16.
-  if (!load && t == 15) return raise(L, emu_trap_undefined_instruction);
+  if (!load && t == 15) return raise(L, TrapUndefinedInstruction);
   const uint32_t base = armReg(L, n);
   const uint32_t oa = (puw & U) ? base + offset : base - offset;
   const uint32_t addr = pre ? oa : base;
   const bool e = emu__arm_getCpsr_e(L.cpu);
   if constexpr (load) {
     uint32_t first, second;
-    if (!guardedReadDual(L, addr, e, first, second)) return raise(L, emu_trap_data_abort);
+    if (!guardedReadDual(L, addr, e, first, second)) return raise(L, TrapDataAbort);
     if (t == 15) return armPcWrite(L, first);
     setReg(L, t, first);
     if (t == 14) return armPcWrite(L, second);
     setReg(L, t + 1, second);
   } else {
-    if (!guardedWriteDual(L, addr, e, armReg(L, t), armReg(L, t + 1))) return raise(L, emu_trap_data_abort);
+    if (!guardedWriteDual(L, addr, e, armReg(L, t), armReg(L, t + 1))) return raise(L, TrapDataAbort);
   }
   if constexpr (writeBack) OXLE_LDST_A32_WRITE_BASE(L, n, oa);
   return Exit::Next;
@@ -121,7 +121,7 @@ template <bool word, bool add>
   uint32_t v;
   if constexpr (word) {
     if (__builtin_expect(addr & 3, 0)) emu__panic(L.cpu);
-    if (!guardedRead32(L, addr, true, v)) return raise(L, emu_trap_data_abort);
+    if (!guardedRead32(L, addr, true, v)) return raise(L, TrapDataAbort);
   } else {
     v = read8(L, addr);
   }
@@ -165,7 +165,7 @@ template <unsigned size>
 template <unsigned size>
 [[gnu::always_inline]] inline Exit a32StoreExclusive(Loop& L, uint32_t d, uint32_t t, uint32_t n) {
   // STREXD r15 would store a register 16.
-  if (size == 8 && t == 15) return raise(L, emu_trap_undefined_instruction);
+  if (size == 8 && t == 15) return raise(L, TrapUndefinedInstruction);
   const uint32_t addr = armReg(L, n);
   const bool pass = emu__arm_getExclusiveMonitor(L.cpu, addr, size);
   if constexpr (size == 2) requireAligned(L, addr, 1, "missaligned half word write");
@@ -212,7 +212,7 @@ template <Op op>
 template <Op op, unsigned puw, bool refusePcBase = false>
 [[gnu::always_inline]] inline Exit thumbSingle(Loop& L, uint32_t t, uint32_t n, uint32_t offset) {
   constexpr bool pre = puw & P, writeBack = !pre || (puw & W);
-  if (refusePcBase && n == 15) return raise(L, emu_trap_undefined_instruction);
+  if (refusePcBase && n == 15) return raise(L, TrapUndefinedInstruction);
   const uint32_t base = thumbReg(L, n);
   const uint32_t oa = (puw & U) ? base + offset : base - offset;
   const uint32_t addr = pre ? oa : base;

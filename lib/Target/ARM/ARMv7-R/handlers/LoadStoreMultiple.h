@@ -103,7 +103,7 @@ template <Dir d, bool writeBack>
 // LDM (User registers): r0 to r14 of User mode, no write-back.
 template <Dir d>
 [[gnu::always_inline]] inline Exit a32LoadUser(Loop& L, uint32_t n, uint32_t list) {
-  if (userRegistersRefused(L)) return raise(L, emu_trap_undefined_instruction);
+  if (userRegistersRefused(L)) return raise(L, TrapUndefinedInstruction);
   const uint32_t base = armReg(L, n);
   const bool e = emu__arm_getCpsr_e(L.cpu);
   uint32_t addr = firstAddress(d, base, static_cast<uint32_t>(oxle_popcount32(list)));
@@ -119,7 +119,7 @@ template <Dir d>
 // STM (User registers): r0 to r14 of User mode and the PC, no write-back.
 template <Dir d>
 [[gnu::always_inline]] inline Exit a32StoreUser(Loop& L, uint32_t n, uint32_t list) {
-  if (userRegistersRefused(L)) return raise(L, emu_trap_undefined_instruction);
+  if (userRegistersRefused(L)) return raise(L, TrapUndefinedInstruction);
   const uint32_t base = armReg(L, n);
   const bool e = emu__arm_getCpsr_e(L.cpu);
   uint32_t addr = firstAddress(d, base, static_cast<uint32_t>(oxle_popcount32(list)));
@@ -139,7 +139,7 @@ template <Dir d>
 // LDM (exception return): list holds r0 to r14; the PC is always loaded.
 template <Dir d, bool writeBack>
 [[gnu::always_inline]] inline Exit a32ExceptionReturn(Loop& L, uint32_t n, uint32_t list) {
-  if (userRegistersRefused(L)) return raise(L, emu_trap_undefined_instruction);
+  if (userRegistersRefused(L)) return raise(L, TrapUndefinedInstruction);
   const uint32_t base = armReg(L, n);
   const bool e = emu__arm_getCpsr_e(L.cpu);
   const uint32_t count = static_cast<uint32_t>(oxle_popcount32(list)) + 1;

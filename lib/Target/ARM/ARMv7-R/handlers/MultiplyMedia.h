@@ -216,7 +216,7 @@ template <Set S>
   const uint32_t a = get<S>(L, n), b = get<S>(L, m);
   uint32_t q = 0;
   if (b == 0) {
-    if (emu__arm_getSctlr_DZ(L.cpu)) return raise(L, emu_trap_undefined_instruction);
+    if (emu__arm_getSctlr_DZ(L.cpu)) return raise(L, TrapUndefinedInstruction);
   } else if (!sign) {
     q = a / b;
   } else if (a == 0x80000000u && b == 0xFFFFFFFFu) {
@@ -401,7 +401,7 @@ template <Set S, bool Insert>
 [[gnu::always_inline]] inline bool refuseBitfield(Loop& L, uint32_t lsb, uint32_t msb) {
   if (__builtin_expect(msb >= lsb, 1)) return false;
   oxle_logError(L.cpu, "unpredictable bfi t1 executed");
-  L.trap = emu_trap_undefined_instruction;
+  L.trap = TrapUndefinedInstruction;
   return true;
 }
 

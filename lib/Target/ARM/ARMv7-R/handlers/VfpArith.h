@@ -443,7 +443,7 @@ namespace oxle::arm::loop {
 // The IT condition (the loop tests the A32 one), then FPEXC.EN (clear: undefined
 // instruction before any change).
 #define OXLE_VFP_ENABLED(L)                                                               \
-  if (!emu__arm_getFpexc_en((L).cpu)) return raise((L), emu_trap_undefined_instruction)
+  if (!emu__arm_getFpexc_en((L).cpu)) return raise((L), TrapUndefinedInstruction)
 #define OXLE_VFP_A32(form)                                  \
   OXLE_HANDLER(form) {                                      \
     OXLE_VFP_ENABLED(L);                                    \

@@ -30,7 +30,7 @@ enum class Odd : uint8_t {
   PushThumb,  // Thumb VPUSH double: logged FPEXC.EN refusal, then fatal odd count
 };
 
-[[gnu::always_inline]] inline Exit undefined(Loop& L) { return raise(L, emu_trap_undefined_instruction); }
+[[gnu::always_inline]] inline Exit undefined(Loop& L) { return raise(L, TrapUndefinedInstruction); }
 
 [[gnu::always_inline]] inline bool fpDisabled(const Loop& L) { return !emu__arm_getFpexc_en(L.cpu); }
 
@@ -125,7 +125,7 @@ template <bool load, bool dbl, bool up>
   if (fpDisabled(L)) return undefined(L);
   const uint32_t base = n != 15 ? *L.cpu->CurrentRegisterMap[n] : load ? (L.pc + 4) & ~3u : L.pc + 4;
   const uint32_t addr = up ? base + 4 * imm8 : base - 4 * imm8;
-  if (addr & 3) return raise(L, emu_trap_data_abort);
+  if (addr & 3) return raise(L, TrapDataAbort);
   transferList<load, dbl>(L, addr, d, 1);
   return done<true>(L);
 }
