@@ -1,9 +1,6 @@
 // Coprocessor routing, hints, barriers, SETEND and the local exclusive monitor.
 #include "Target/ARM/IntrinsicsContract.h"
 
-// The hint messages keep their historical "%0.8x" spelling.
-#pragma GCC diagnostic ignored "-Wformat"
-
 namespace {
 
 // The CP15 register key of a transfer word, or -1 when the form is refused.
@@ -96,9 +93,14 @@ void emu__arm_dataMemoryBarrier(cpu_t*, uint32_t, uint32_t) {}
 void emu__arm_dataSyncBarrier(cpu_t*, uint32_t, uint32_t) {}
 void emu__arm_instructionSyncBarrier(cpu_t*, uint32_t, uint32_t) {}
 
+// The message keeps its established format text, "%0.8x" included: -Wformat warns that the
+// precision voids the 0 flag, which changes nothing in the output.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
 void emu__arm_debugHint(cpu_t* cpu, uint32_t pc, uint32_t option) {
   oxle_logInfo(cpu, "debug hint @ 0x%0.8x option = %u", pc, option);
 }
+#pragma GCC diagnostic pop
 
 void emu__arm_setEndianess(cpu_t* cpu, bool E) {
   oxle_logInfo(cpu, "switch endianess to %d (not supported)", E ? 1 : 0);

@@ -3,7 +3,8 @@
 
 #include "Target/ARM/IntrinsicsContract.h"
 
-// The trace formats keep their historical "%0.8x" spelling.
+// The trace messages keep their established format texts, "%0.8x" included: -Wformat warns
+// that the precision voids the 0 flag, which changes nothing in the output.
 #pragma GCC diagnostic ignored "-Wformat"
 
 extern "C" {

@@ -22,6 +22,8 @@ thread_local RunMark* Innermost = nullptr;
 
 cpu_t* asArm(void* obj) { return static_cast<cpu_t*>(obj); }
 
+// getTrapName's numbering is its own, not the trap numbers raiseTrap takes: the order of the
+// exception vectors (offset / 4), in which 5 is the vector this processor does not use.
 const char* const TrapNames[] = {"reset",      "undefined_instruction", "software_interrupt", "prefetch_abort",
                                  "data_abort", nullptr,                 "irq",                "fiq"};
 
