@@ -83,10 +83,15 @@ bool storeInteger(char* at, int type, uint64_t value, std::string* err) {
   return true;
 }
 
-// Asks the property's write hook, when it has one, to let element index become value.
+// Asks a write hook, when there is one, to let element index of what (a property or a
+// register) become value.
+bool hookAllows(void* obj, oxle_PropertyWriteHook hook, const std::string& what, int index, const void* value,
+                std::string* err) {
+  if (!hook || hook(obj, index, value)) return true;
+  return fail(err, "write of " + what + " refused by its class");
+}
 bool hookAllows(void* obj, const PropertyInfo* p, int index, const void* value, std::string* err) {
-  if (!p->writeHook || p->writeHook(obj, index, value)) return true;
-  return fail(err, "write of property " + p->name + " refused by its class");
+  return hookAllows(obj, p->writeHook, "property " + p->name, index, value, err);
 }
 
 // Finds property name of obj's class, checks index, answers the element's address.
@@ -305,11 +310,18 @@ bool setRegister(void* obj, const std::string& name, uint64_t value, std::string
   const FieldInfo* f;
   char* at = registerAt(obj, name, &r, &f, err);
   if (!at) return false;
-  if (!f) return storeInteger(at, r->type, value, err);
-  int shift = std::countr_zero(f->mask);
-  if (value > (f->mask >> shift)) return fail(err, "value does not fit in field " + name);
-  uint64_t v = (loadInteger(at, r->type) & ~f->mask) | (value << shift);
-  return storeInteger(at, r->type, elementSize(r->type) == 8 ? v : static_cast<uint32_t>(v), err);
+  if (f) {
+    int shift = std::countr_zero(f->mask);
+    if (value > (f->mask >> shift)) return fail(err, "value does not fit in field " + name);
+    const uint64_t v = (loadInteger(at, r->type) & ~f->mask) | (value << shift);
+    value = elementSize(r->type) == 8 ? v : static_cast<uint32_t>(v);
+  }
+  alignas(8) char element[8];
+  if (!storeInteger(element, r->type, value, err) ||
+      !hookAllows(obj, r->writeHook, "register " + r->name, 0, element, err))
+    return false;
+  std::memcpy(at, element, elementSize(r->type));
+  return true;
 }
 
 // ---- Interfaces and connections ----
@@ -523,7 +535,7 @@ oxle_Register* oxle_addRegister(oxle_RegisterBank* bank, const char* name, size_
                                 int flags, int reserved, const char* doc, int reserved2, int reserved3) {
   if (!bank) return nullptr;
   auto& regs = toInfo(bank)->registers;
-  regs.push_back({text(name), offset, typeCode, count, flags, reserved, text(doc), reserved2, reserved3, {}});
+  regs.push_back({text(name), offset, typeCode, count, flags, reserved, text(doc), reserved2, reserved3, {}, nullptr});
   return reinterpret_cast<oxle_Register*>(&regs.back());
 }
 
@@ -557,6 +569,17 @@ void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char
 
 void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName, oxle_PropertyWriteHook hook) {
   if (PropertyInfo* p = declared(cls, propertyName, "setPropertyWriteHook")) p->writeHook = hook;
+}
+
+void oxle_setRegisterWriteHook(oxle_Class* cls, const char* registerName, oxle_PropertyWriteHook hook) {
+  if (!cls) return;
+  auto* r = const_cast<RegisterInfo*>(toInfo(cls)->findRegister(text(registerName)));
+  if (!r) {
+    oxle_logError(nullptr, "setRegisterWriteHook: class %s has no register %s", toInfo(cls)->name.c_str(),
+                  text(registerName).c_str());
+    return;
+  }
+  r->writeHook = hook;
 }
 
 void oxle_addPort(oxle_Class* cls, const char* propertyName, const char* ifaceName, const char* doc) {

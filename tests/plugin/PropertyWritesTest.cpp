@@ -1,6 +1,8 @@
-// What the framework may write into a processor through its properties: run and power
-// states only among their values, the machine only as an event interface, and a new
-// memory reference never served from pages of the old one.
+// What the framework may write into a processor through its properties and registers: run
+// and power states only among their values, CPSR only with a mode of this processor, the
+// machine only as an event interface, and a new memory reference never served from pages
+// of the old one.
+#include <cstdio>
 #include <string>
 
 #include "Fixture.h"
@@ -31,6 +33,43 @@ TEST_F(ProcessorTest, StateWritesTakeOnlyTheirValues) {
     ASSERT_TRUE(oxle::host::getProperty(obj, c.property, 0, &after));
     EXPECT_EQ(after, c.taken ? c.value & 0xFFFFFFFF : before);
     EXPECT_EQ(oxle::host::countLogs(LogLevel::Error), c.taken ? 0u : 1u);
+  }
+}
+
+// CPSR written from outside, as a register, its mode field or special register 1, takes a
+// mode of this processor only; any other CPSR.M, Monitor's and Hyp's too, is refused with
+// an error naming it, and CPSR stays as it was.
+TEST_F(ProcessorTest, CpsrWritesFromOutsideTakeOnlyModesOfThisProcessor) {
+  const auto* ci = iface<oxle_CpuIface>("CpuIface");
+  struct Case {
+    const char* name;  // a register name, or null for setSpr 1
+    uint64_t value;
+    uint32_t cpsr;  // after the write, when taken
+  };
+  const Case cases[] = {
+      {"cpsr", 0x600001D1, 0x600001D1}, {"cpsr", 0x600001D6, 0},  {"cpsr", 0x1DA, 0}, {"cpsr", 0x1C0, 0},
+      {"cpsr.m", 0x1F, 0x1DF},          {"cpsr.m", 0x16, 0},      {"cpsr.m", 0x15, 0}, {nullptr, 0x1D7, 0x1D7},
+      {nullptr, 0x1DA, 0},              {nullptr, 0x10000001Bu, 0x1B},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name ? c.name : "spr 1") + " " + std::to_string(c.value));
+    cpu->Cpsr = 0x1D3;
+    oxle::host::clearLogs();
+    std::string err;
+    if (c.name)
+      EXPECT_EQ(oxle::host::setRegister(obj, c.name, c.value, &err), c.cpsr != 0);
+    else
+      ci->setSpr(cpu, 1, c.value);
+    EXPECT_EQ(cpu->Cpsr, c.cpsr ? c.cpsr : 0x1D3u);
+    const auto& logs = oxle::host::logRecords();
+    if (c.cpsr) {
+      EXPECT_TRUE(logs.empty());
+    } else {
+      ASSERT_EQ(logs.size(), 1u);
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "0x%x", static_cast<unsigned>(c.value & 0x1F));
+      EXPECT_NE(logs[0].text.find(mode), std::string::npos) << logs[0].text;
+    }
   }
 }
 

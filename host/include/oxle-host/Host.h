@@ -36,6 +36,7 @@ struct RegisterInfo {
   int reserved2 = 0;
   int reserved3 = 0;
   std::deque<FieldInfo> fields;
+  oxle_PropertyWriteHook writeHook = nullptr;  // oxle_setRegisterWriteHook
 };
 
 struct BankInfo {

@@ -77,6 +77,9 @@ void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char
    The change is made only when the hook answers nonzero; a hook that refuses logs why. */
 typedef int (*oxle_PropertyWriteHook)(void* obj, int index, const void* value);
 void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName, oxle_PropertyWriteHook hook);
+/* The same for a register of a register bank: the hook sees the register's new value (index 0),
+   which a write of one field has merged into the value it had. */
+void oxle_setRegisterWriteHook(oxle_Class* cls, const char* registerName, oxle_PropertyWriteHook hook);
 
 /* Answers nonzero while an object of the class is in use in a way that forbids destroying
    any object (a processor inside its run); the framework then refuses the destruction. */

@@ -259,6 +259,10 @@ int checkState(void* obj, int, const void* value) {
 
 int checkPowerState(void* obj, int, const void* value) { return powerStateAccepted(obj, elementValue(value)); }
 
+int checkCpsr(void* obj, int, const void* value) {
+  return iface::cpsrModeAccepted(asArm(obj), static_cast<uint32_t>(elementValue(value)));
+}
+
 // The cached host pages came from the memory connected so far.
 int memoryChanges(void* obj, int, const void*) {
   emptyAtcs(asArm(obj));
@@ -300,6 +304,7 @@ oxle_Class* registerClass(const char* name) {
     uint32_t value = (CpsrAtConstruction & f.Mask) >> __builtin_ctz(f.Mask);
     oxle_addField(cpsr, f.Name, f.Mask, value, value, 3, f.Doc);
   }
+  oxle_setRegisterWriteHook(cls, "cpsr", checkCpsr);
 
   addProperty(cls, "spsr", offsetof(armv7_t, SPSR), oxPT_UInt32, 7);
   addProperty(cls, "sctlr", offsetof(armv7_t, Sctlr), oxPT_UInt32, 1);

@@ -177,6 +177,13 @@ uint32_t* sprOf(cpu_t* cpu, uint32_t num) {
 
 }  // namespace
 
+bool cpsrModeAccepted(const cpu_t* cpu, uint32_t cpsr) {
+  const uint32_t mode = cpsr & rt::CpsrMode;
+  if (rt::isProcessorMode(mode)) return true;
+  oxle_logError(cpu, "CPSR.M 0x%x is not a mode of this processor: refused", mode);
+  return false;
+}
+
 void setSpr(void* obj, uint32_t num, uint64_t value) {
   cpu_t* cpu = asArm(obj);
   uint32_t* reg = sprOf(cpu, num);
@@ -184,6 +191,7 @@ void setSpr(void* obj, uint32_t num, uint64_t value) {
     oxle_logError(cpu, "unknown spr");
     return;
   }
+  if (reg == &cpu->Cpsr && !cpsrModeAccepted(cpu, static_cast<uint32_t>(value))) return;
   *reg = static_cast<uint32_t>(value);
 }
 

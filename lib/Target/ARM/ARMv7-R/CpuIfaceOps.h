@@ -81,6 +81,10 @@ const oxle_CpuInfo* getCpuInfo(void* obj);
 
 extern const oxle_CpuInfo CpuInfo;
 
+// Whether a CPSR value from outside (setSpr, the cpsr register) may be written: CPSR.M must be
+// a mode of this processor. A refusal is logged with the value of CPSR.M.
+bool cpsrModeAccepted(const cpu_t* cpu, uint32_t cpsr);
+
 // The other tables, complete.
 extern const oxle_ARMCpuIface ArmIface;
 extern const oxle_IrqCtrlIface IrqControllerIface;
