@@ -1,5 +1,6 @@
 // The external assemblers and disassemblers the tests check against: llvm-mc, and the GNU
-// arm-none-eabi binutils. Each test skips when its tool is missing (have()).
+// arm-none-eabi binutils. Each test skips when its tool is missing (have()), or fails in a
+// build that requires every test (OXLE_REQUIRE_ALL_TESTS).
 #ifndef OXLE_TESTS_COMMON_EXTERNALASM_H
 #define OXLE_TESTS_COMMON_EXTERNALASM_H
 
@@ -26,6 +27,9 @@ inline bool have(const std::string& program) {
   static std::map<std::string, bool> known;
   auto it = known.find(program);
   if (it == known.end()) it = known.emplace(program, std::system((program + " --version > /dev/null 2>&1").c_str()) == 0).first;
+#ifdef OXLE_REQUIRE_ALL_TESTS
+  if (!it->second) throw std::runtime_error(program + " not found, and the build requires every test");
+#endif
   return it->second;
 }
 
