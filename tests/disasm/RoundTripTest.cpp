@@ -76,9 +76,10 @@ TEST(RoundTrip, EveryRecord) {
 }
 
 // A template that holds a placeholder ("<reglist>", "cps<effect>"; "<c>" is the condition,
-// which the text carries as a suffix) or is the mnemonic alone claims no value for some field.
-bool claimsItsOperands(const InstDef& d) {
-  if (d.asmTemplate.size() < 2) return false;
+// which the text carries as a suffix) claims no value for some field, and so does the
+// mnemonic alone, unless the form has no operand field but the condition (NOP, CLREX).
+bool claimsItsOperands(const InstDef& d, const cat::Form& f) {
+  if (d.asmTemplate.size() < 2) return (f.fieldBits & 0x0FFFFFFFu) == 0;
   for (const AsmTable& e : d.asmTemplate) {
     if (e.kind != AsmTable::Literal) continue;
     std::string t = e.text;
@@ -123,7 +124,7 @@ TEST(RoundTrip, TemplatesThatClaimTheirOperandsGiveBackTheWord) {
       const InstDef* d = asmLookup(w);
       ASSERT_NE(d, nullptr) << std::hex << w;
       ASSERT_STREQ(d->name, f.name) << std::hex << w;
-      if (!claimsItsOperands(*d)) {
+      if (!claimsItsOperands(*d, f)) {
         EXPECT_EQ(shorthand, nullptr) << f.name << " is no such record";
         break;
       }
