@@ -191,15 +191,15 @@ std::optional<Result> Harness::canonicalOracle(void* self, const Case& c) {
 // them the oracle runs the form without S (the same value, written to the PC with
 // interworking) and the harness applies the return: CPSR = SPSR, PC aligned for the new
 // instruction set.
-Result Harness::runOracle(const Case& c) {
+Result Harness::runOracle(Oracle& o, const Case& c) {
   static const std::regex aluReturn("^(and|eor|rsbd|add|adc|sbc|rsc|orr|bic|mvn)spc_a[12]$");
-  if (c.insns.size() != 1 || !std::regex_match(c.insns[0].form->name, aluReturn)) return oracle_.run(c);
+  if (c.insns.size() != 1 || !std::regex_match(c.insns[0].form->name, aluReturn)) return o.run(c);
   const uint32_t m = c.in.mode();
   const uint32_t* spsr = const_cast<State&>(c.in).spsrOf(m);
-  if (!spsr || !conditionPasses(c.insns[0].word >> 28, c.in.cpsr)) return oracle_.run(c);
+  if (!spsr || !conditionPasses(c.insns[0].word >> 28, c.in.cpsr)) return o.run(c);
   Insn plain = c.insns[0];
   plain.word &= ~(1u << 20);
-  Result r = oracle_.run(gen_.makeCase({plain}, c.in), true);
+  Result r = o.run(gen_.makeCase({plain}, c.in), true);
   if (r.outcome != Outcome::Normal) return r;
   const uint32_t value = r.r[15] | ((r.cpsr & CpsrT) ? 1 : 0);
   r.cpsr = *spsr;
@@ -208,6 +208,11 @@ Result Harness::runOracle(const Case& c) {
   if (!(*spsr & CpsrT) && (value & 2)) r.outcome = Outcome::Reject;
   r.code = c.code;  // the code window holds the case's own word
   return r;
+}
+
+Result Harness::freshOracle(void* self, const Case& c) {
+  Oracle fresh;
+  return static_cast<Harness*>(self)->runOracle(fresh, c);
 }
 
 bool Harness::runCase(Case& c, const std::string& family) {
@@ -221,7 +226,7 @@ bool Harness::runCase(Case& c, const std::string& family) {
     ++(isException(ours.outcome) ? fc.exceptions : fc.matched);
     return true;
   }
-  const MaskContext m{c, ours, oracle, &Harness::canonicalOracle, this};
+  const MaskContext m{c, ours, oracle, &Harness::canonicalOracle, &Harness::freshOracle, this};
   if (const Mask* mk = explain(m)) {
     ++fc.masked[mk->name];
     if (opt_.verbose) printMismatch(c, ours, oracle, diffs, mk);

@@ -215,6 +215,8 @@ struct MaskContext {
   // should-be-zero fields as the architecture fixes them); nothing when the words are
   // canonical already.
   std::optional<Result> (*canonicalOracle)(void* self, const Case& c);
+  // The oracle's result for the case on a fresh oracle machine, which no earlier case has run on.
+  Result (*freshOracle)(void* self, const Case& c);
   void* self;
 };
 // The first mask that explains the difference, or null.
@@ -255,13 +257,15 @@ class Harness {
  private:
   // Enabled forms that sequences and IT blocks draw from.
   std::vector<const FormDesc*> pool(bool thumb);
-  Result runOracle(const Case& c);
+  Result runOracle(const Case& c) { return runOracle(oracle_, c); }
+  Result runOracle(Oracle& o, const Case& c);
   uint32_t canon(const FormDesc& f);
   // Runs one case; false when the oracle rejected it.
   bool runCase(Case& c, const std::string& family);
   void printMismatch(const Case& c, const Result& ours, const Result& oracle, const std::vector<Difference>& diffs,
                      const Mask* mask = nullptr);
   static std::optional<Result> canonicalOracle(void* self, const Case& c);
+  static Result freshOracle(void* self, const Case& c);
 
   Options opt_;
   Generator gen_;

@@ -259,6 +259,21 @@ bool anyInsn(const MaskContext& m, const std::function<bool(const Insn&)>& pred)
   return false;
 }
 
+// Floating-point data processing: the VFP forms that are no transfer.
+bool isVfpDataProcessing(const Insn& i) {
+  return i.form->family == "vfp" && !named(*i.form, "^(vldm|vstm|vpush|vpop|vldr|vstr|vmrs|vmsr|vmov_(from|to)_arm|VMov).*");
+}
+
+// A VMSR to FPSCR, and floating-point data processing after it.
+bool fpscrWrittenThenUsed(const Case& c) {
+  bool written = false;
+  for (auto& i : c.insns) {
+    if (written && isVfpDataProcessing(i)) return true;
+    written = written || (named(*i.form, "^vmsr_.*") && field(i, "reg") == 1);
+  }
+  return false;
+}
+
 bool fatalSays(const Result& r, const char* text) {
   return r.outcome == Outcome::Fatal && r.text.find(text) != std::string::npos;
 }
@@ -345,6 +360,8 @@ const std::vector<Rule>& rules() {
          return m.ours.outcome == Outcome::Normal && (mode == 0x16 || mode == 0x1A) &&
                 anyInsn(m, [](const Insn& i) { return named(*i.form, "^(cps|MsrImm|MsrReg|cps_t.*|msr.*)$"); });
        }},
+      {{"jazelle-thumbee-state", "a return to Jazelle or ThumbEE state (J set in the new CPSR; fatal here)"},
+       [](const MaskContext& m) { return fatalSays(m.ours, "only arm and thumb modes are supported"); }},
       {{"misaligned", "misaligned accesses and alignment aborts"},
        [](const MaskContext& m) {
          if (fatalSays(m.ours, "missaligned") || fatalSays(m.ours, "misaligned")) return true;
@@ -385,6 +402,20 @@ const std::vector<Rule>& rules() {
                   return named(*i.form, "^v(add|sub|mul|div|sqrt|mmul|nmul|mla|mls|nmla|nmls|cmp|cvt).*");
                 });
        }},
+      {{"vfp-len-stride",
+        "FPSCR.LEN and FPSCR.STRIDE are never read: once a VMSR has set them, the oracle, which has no short "
+        "vectors, undefines floating-point data processing that this processor runs"},
+       [](const MaskContext& m) {
+         return m.oracle.outcome == Outcome::Undefined && m.ours.outcome != Outcome::Undefined &&
+                ((m.ours.fpscr | m.oracle.fpscr) & 0x00370000u) && fpscrWrittenThenUsed(m.c);
+       }},
+      {{"vfp-trap-enables",
+        "FPSCR trap enables (IOE, DZE, OFE, UFE, IXE, IDE) that a VMSR has set are kept and honoured: an "
+        "enabled floating-point exception is an undefined instruction here; the oracle holds them as zero"},
+       [](const MaskContext& m) {
+         return m.ours.outcome == Outcome::Undefined && m.oracle.outcome != Outcome::Undefined &&
+                (m.ours.fpscr & 0x00009F00u) && fpscrWrittenThenUsed(m.c);
+       }},
       {{"vfp-fixed-point",
         "fixed-point VCVT from 32-bit fixed point to single precision rounds to nearest whatever FPSCR.RMode "
         "holds (the other forms from fixed point are exact)"},
@@ -398,6 +429,14 @@ const std::vector<Rule>& rules() {
          // instructions and supervisor calls name the exception this processor must take.
          return isException(m.ours.outcome) && isException(m.oracle.outcome) &&
                 m.oracle.outcome != Outcome::Undefined && m.oracle.outcome != Outcome::Svc;
+       }},
+      {{"oracle-history",
+        "an answer of the oracle that a fresh oracle machine does not repeat (it agrees with this processor or "
+        "rejects the case): after some earlier runs (one that ended in Thumb state, for one), unicorn now and then "
+        "runs one instruction past its count once a PC write leaves the case"},
+       [](const MaskContext& m) {
+         const Result fresh = m.freshOracle(m.self, m.c);
+         return fresh.outcome == Outcome::Reject || compare(m.ours, fresh).empty();
        }},
   };
   return all;
