@@ -198,7 +198,10 @@ void catchSignals() {
 // running one meets the watch too rarely to notice.
 constexpr int64_t WatchPeriod = 100000000;
 
-bool idling(void* cpu) { return reinterpret_cast<oxle_Cpu*>(cpu)->State == oxCS_Idling; }
+// Idling with no interrupt to come: nothing will wake the processor.
+bool idleForGood(void* cpu, void* dbl) {
+  return reinterpret_cast<oxle_Cpu*>(cpu)->State == oxCS_Idling && irq::quiet(dbl);
+}
 
 struct Watch {
   int64_t id = 0;
@@ -209,7 +212,7 @@ Watch watch;
 
 void watchEvent(oxle_Event* event) {
   void* cpu = event->Object;
-  if (interruptedBy || (idling(cpu) && irq::quiet(watch.dbl))) {
+  if (interruptedBy || idleForGood(cpu, watch.dbl)) {
     if (auto stop = earlyExit.load()) stop(cpu);
   } else {
     watch.events->postRelative(cpu, watch.id, WatchPeriod);
@@ -434,8 +437,8 @@ Outcome runBoard(const Settings& s, const Machine& m) {
   signalledCpu = nullptr;
   oxle_eventDeschedule(watch.id);
   out.signal = interruptedBy;
-  // Idling with no interrupt to come, whatever ended the run: nothing would wake the processor.
-  out.idle = !out.signal && idling(cpu) && irq::quiet(m.dbl);
+  // Whatever ended the run.
+  out.idle = !out.signal && idleForGood(cpu, m.dbl);
   return out;
 }
 
