@@ -497,9 +497,11 @@ void oxle_setVTable(oxle_Class* cls, const void* vtable) {
   if (cls) toInfo(cls)->vtable = vtable;
 }
 
+#ifndef OXLE_NO_ADDITIONS
 void oxle_setBusyQuery(oxle_Class* cls, oxle_BusyQuery query) {
   if (cls) toInfo(cls)->busy = query;
 }
+#endif
 
 void oxle_addInterface(oxle_Class* cls, const char* name, const char* typeName, const void* table, int flags,
                        const char* doc) {
@@ -567,6 +569,7 @@ void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char
   if (PropertyInfo* p = declared(cls, propertyName, "requireInterface")) p->requiredType = text(typeName);
 }
 
+#ifndef OXLE_NO_ADDITIONS
 void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName, oxle_PropertyWriteHook hook) {
   if (PropertyInfo* p = declared(cls, propertyName, "setPropertyWriteHook")) p->writeHook = hook;
 }
@@ -581,6 +584,7 @@ void oxle_setRegisterWriteHook(oxle_Class* cls, const char* registerName, oxle_P
   }
   r->writeHook = hook;
 }
+#endif
 
 void oxle_addPort(oxle_Class* cls, const char* propertyName, const char* ifaceName, const char* doc) {
   if (PropertyInfo* p = declared(cls, propertyName, "addPort")) {

@@ -28,12 +28,18 @@ const std::set<std::string> CppContract = {
     "oxle::arm::disassemble", "oxle::arm::disassembleThumb", "oxle::arm::pmsa::registerClass",
 };
 
-// The names of the symbols that an ELF64 shared object defines in its dynamic symbol table.
-std::vector<std::string> definedDynamicSymbols(const std::string& path) {
+struct DynamicSymbol {
+  std::string name;
+  bool defined;
+  bool weak;
+};
+
+// The global and weak symbols of an ELF64 shared object's dynamic symbol table.
+std::vector<DynamicSymbol> dynamicSymbols(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   const std::string image{std::istreambuf_iterator<char>(in), {}};
-  std::vector<std::string> names;
-  if (image.size() < sizeof(Elf64_Ehdr)) return names;
+  std::vector<DynamicSymbol> symbols;
+  if (image.size() < sizeof(Elf64_Ehdr)) return symbols;
   const char* base = image.data();
   Elf64_Ehdr eh;
   std::memcpy(&eh, base, sizeof eh);
@@ -49,10 +55,19 @@ std::vector<std::string> definedDynamicSymbols(const std::string& path) {
     for (size_t k = 1; k < sh.sh_size / sizeof(Elf64_Sym); ++k) {
       Elf64_Sym sym;
       std::memcpy(&sym, base + sh.sh_offset + k * sizeof(Elf64_Sym), sizeof sym);
-      if (sym.st_shndx == SHN_UNDEF || ELF64_ST_BIND(sym.st_info) == STB_LOCAL) continue;
-      names.emplace_back(base + strtab.sh_offset + sym.st_name);
+      if (ELF64_ST_BIND(sym.st_info) == STB_LOCAL) continue;
+      symbols.push_back({base + strtab.sh_offset + sym.st_name, sym.st_shndx != SHN_UNDEF,
+                         ELF64_ST_BIND(sym.st_info) == STB_WEAK});
     }
   }
+  return symbols;
+}
+
+// The names of the symbols that an ELF64 shared object defines in its dynamic symbol table.
+std::vector<std::string> definedDynamicSymbols(const std::string& path) {
+  std::vector<std::string> names;
+  for (const DynamicSymbol& s : dynamicSymbols(path))
+    if (s.defined) names.push_back(s.name);
   return names;
 }
 
@@ -105,6 +120,55 @@ TEST_F(PluginSymbols, NothingElseIsExported) {
     if (!contract.count(s) && !CppContract.count(q) && !sanitizerSymbol(s)) extra += "\n  " + (q.empty() ? s : q);
   }
   EXPECT_EQ(extra, "") << "exported outside the contract:";
+}
+
+// What the plug-in may need of the framework's support library: its documented functions and
+// error stream. Anything else it calls must be weak, so that it loads where that is absent.
+const std::set<std::string> FrameworkImports = {
+    // Class registration.
+    "oxle_registerClass", "oxle_qualifyAsCpu", "oxle_setVTable", "oxle_addInterface", "oxle_addProperty",
+    "oxle_addRegisterBank", "oxle_addRegister", "oxle_addField", "oxle_requireInterface", "oxle_addPort",
+    // Logging.
+    "oxle_logFatal", "oxle_logError", "oxle_logTargetError", "oxle_logWarning", "oxle_logInfo", "oxle_logDebugFunc",
+    // Error stream.
+    "oxle::errs", "oxle::OutStream::operator<<",
+    // Events and time.
+    "oxle_allocateEventQueue", "oxle_disposeEventQueue", "oxle_eventPublish", "oxle_eventIsScheduled",
+    "oxle_eventPtrNS", "oxle_eventDeschedule", "oxle_eventPostAbsoluteInQueueInternal",
+    "oxle_eventStackPostInternal", "oxle_eventGetFirstTime", "oxle_eventTrigger", "oxle_postCallbackInQueue",
+    "oxle_removeCallbackInQueue", "oxle_nanosToCycles", "oxle_secsToCycles", "oxle_cyclesToNanos",
+    "oxle_cyclesToSecs",
+    // Notifications and processor queries.
+    "oxle_publishNotification", "oxle_notify", "oxle_cpuGetPc", "oxle_disassemble"};
+
+TEST_F(PluginSymbols, NeedsOfTheFrameworkOnlyItsDocumentedFunctions) {
+  std::string extra;
+  int imports = 0;
+  for (const DynamicSymbol& s : dynamicSymbols(OXLE_PLUGIN_PATH)) {
+    if (s.defined || s.weak) continue;
+    const std::string q = qualifiedName(s.name);
+    const std::string name = q.empty() ? s.name : q;
+    if (name.rfind("oxle_", 0) != 0 && name.rfind("oxle::", 0) != 0) continue;
+    ++imports;
+    if (!FrameworkImports.count(name)) extra += "\n  " + name;
+  }
+  EXPECT_GT(imports, 0);
+  EXPECT_EQ(extra, "") << "needed of the framework outside its documented functions:";
+}
+
+// The support library without the optional additions, on which the program tests run the plug-in,
+// lacks exactly those.
+TEST(SupportLibrary, TheBareOneLacksTheOptionalAdditions) {
+  const std::set<std::string> additions = {"oxle_setBusyQuery", "oxle_setPropertyWriteHook",
+                                           "oxle_setRegisterWriteHook"};
+  auto defined = [&](const char* path) {
+    std::set<std::string> names;
+    for (const std::string& s : definedDynamicSymbols(path))
+      if (additions.count(s)) names.insert(s);
+    return names;
+  };
+  EXPECT_EQ(defined(OXLE_SUPPORT_PATH), additions);
+  EXPECT_EQ(defined(OXLE_BARE_SUPPORT_PATH), std::set<std::string>{});
 }
 
 // The headers' list against the catalogue and the names that every plug-in must carry, so that a

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "oxle-c/Support/Additions.h"
 #include "oxle-c/Support/Events.h"
 #include "oxle-c/Support/Objsys.h"
 

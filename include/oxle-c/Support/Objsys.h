@@ -72,19 +72,6 @@ void oxle_addField(oxle_Register* reg, const char* name, uint64_t mask, uint64_t
                    uint64_t resetValue, int flags, const char* doc);
 void oxle_requireInterface(oxle_Class* cls, const char* propertyName, const char* typeName);
 
-/* Called before the framework changes element index of a property through its property
-   interface (a value, an object or a connection), with value pointing at the new element.
-   The change is made only when the hook answers nonzero; a hook that refuses logs why. */
-typedef int (*oxle_PropertyWriteHook)(void* obj, int index, const void* value);
-void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName, oxle_PropertyWriteHook hook);
-/* The same for a register of a register bank: the hook sees the register's new value (index 0),
-   which a write of one field has merged into the value it had. */
-void oxle_setRegisterWriteHook(oxle_Class* cls, const char* registerName, oxle_PropertyWriteHook hook);
-
-/* Answers nonzero while an object of the class is in use in a way that forbids destroying
-   any object (a processor inside its run); the framework then refuses the destruction. */
-typedef int (*oxle_BusyQuery)(const void* obj);
-void oxle_setBusyQuery(oxle_Class* cls, oxle_BusyQuery query);
 void oxle_addPort(oxle_Class* cls, const char* propertyName, const char* ifaceName, const char* doc);
 
 /* Logging. Each takes the source object (or null) and a printf format. */

@@ -10,6 +10,7 @@
 #include "Target/ARM/Intrinsics.h"
 #include "Target/Common/Cpu.h"
 #include "Target/Common/Slots.h"
+#include "oxle-c/Support/Additions.h"
 
 namespace oxle::arm {
 namespace {
@@ -269,6 +270,11 @@ int memoryChanges(void* obj, int, const void*) {
   return 1;
 }
 
+// The framework's optional hooks, where it has them.
+void setWriteHook(oxle_Class* cls, const char* propertyName, oxle_PropertyWriteHook hook) {
+  if (oxle_setPropertyWriteHook) oxle_setPropertyWriteHook(cls, propertyName, hook);
+}
+
 }  // namespace
 
 bool isProcessor(const void* obj) { return liveProcessors().count(obj) != 0; }
@@ -277,7 +283,7 @@ oxle_Class* registerClass(const char* name) {
   oxle_Class* cls = oxle_registerClass(name, create, dispose);
   oxle_qualifyAsCpu(cls);
   oxle_setVTable(cls, &VTable);
-  oxle_setBusyQuery(cls, oxle::cpu::inRun);
+  if (oxle_setBusyQuery) oxle_setBusyQuery(cls, oxle::cpu::inRun);
 
   oxle_addInterface(cls, "CpuIface", "CpuIface", &CpuIface, 0, "");
   oxle_addInterface(cls, "ArmIface", "ARMCpu", &ArmIface, 0, "");
@@ -304,7 +310,7 @@ oxle_Class* registerClass(const char* name) {
     uint32_t value = (CpsrAtConstruction & f.Mask) >> __builtin_ctz(f.Mask);
     oxle_addField(cpsr, f.Name, f.Mask, value, value, 3, f.Doc);
   }
-  oxle_setRegisterWriteHook(cls, "cpsr", checkCpsr);
+  if (oxle_setRegisterWriteHook) oxle_setRegisterWriteHook(cls, "cpsr", checkCpsr);
 
   addProperty(cls, "spsr", offsetof(armv7_t, SPSR), oxPT_UInt32, 7);
   addProperty(cls, "sctlr", offsetof(armv7_t, Sctlr), oxPT_UInt32, 1);
@@ -318,15 +324,15 @@ oxle_Class* registerClass(const char* name) {
   oxle_requireInterface(cls, "machine", "EventIface");
   addProperty(cls, "CPUId", offsetof(armv7_t, Super.CPUId), oxPT_UInt32, 1);
   addProperty(cls, "powerState", offsetof(armv7_t, Super.PowerState), oxPT_UInt32, 1);
-  oxle_setPropertyWriteHook(cls, "state", checkState);
-  oxle_setPropertyWriteHook(cls, "powerState", checkPowerState);
+  setWriteHook(cls, "state", checkState);
+  setWriteHook(cls, "powerState", checkPowerState);
 
   addProperty(cls, "memAccess", offsetof(armv7_t, memaccess), oxPT_IfaceRef, 1);
   oxle_requireInterface(cls, "memAccess", "MemAccessIface");
   addProperty(cls, "memory", offsetof(armv7_t, memory), oxPT_IfaceRef, 1);
   oxle_requireInterface(cls, "memory", "MemoryIface");
-  oxle_setPropertyWriteHook(cls, "memAccess", memoryChanges);
-  oxle_setPropertyWriteHook(cls, "memory", memoryChanges);
+  setWriteHook(cls, "memAccess", memoryChanges);
+  setWriteHook(cls, "memory", memoryChanges);
   addProperty(cls, "irqClient", offsetof(armv7_t, IrqClient), oxPT_IfaceRef, 1);
   oxle_addPort(cls, "irqClient", "IrqIface", "interrupt controller interface");
   addProperty(cls, "coproc", offsetof(armv7_t, CP), oxPT_IfaceRef, 16);

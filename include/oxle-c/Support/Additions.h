@@ -1,0 +1,36 @@
+/* Optional additions of this stand-in framework, outside the framework's documented
+   interface. A framework may lack them, so they are declared weak: where the support
+   library does not define one, its address is null and a caller skips it. Call them only
+   through that test; a plain call would make the plug-in need them to load. */
+#ifndef OXLE_SUPPORT_ADDITIONS_H
+#define OXLE_SUPPORT_ADDITIONS_H
+
+#include "oxle-c/Support/Objsys.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define OXLE_OPTIONAL __attribute__((weak))
+
+/* Called before the framework changes element index of a property through its property
+   interface (a value, an object or a connection), with value pointing at the new element.
+   The change is made only when the hook answers nonzero; a hook that refuses logs why. */
+typedef int (*oxle_PropertyWriteHook)(void* obj, int index, const void* value);
+OXLE_OPTIONAL void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName,
+                                             oxle_PropertyWriteHook hook);
+/* The same for a register of a register bank: the hook sees the register's new value (index 0),
+   which a write of one field has merged into the value it had. */
+OXLE_OPTIONAL void oxle_setRegisterWriteHook(oxle_Class* cls, const char* registerName,
+                                             oxle_PropertyWriteHook hook);
+
+/* Answers nonzero while an object of the class is in use in a way that forbids destroying
+   any object (a processor inside its run); the framework then refuses the destruction. */
+typedef int (*oxle_BusyQuery)(const void* obj);
+OXLE_OPTIONAL void oxle_setBusyQuery(oxle_Class* cls, oxle_BusyQuery query);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
