@@ -215,19 +215,31 @@ Result Harness::freshOracle(void* self, const Case& c) {
   return static_cast<Harness*>(self)->runOracle(fresh, c);
 }
 
+Result Harness::oursOf(void* self, const Case& c) { return static_cast<Harness*>(self)->target_->run(c); }
+
+Result Harness::oracleOf(void* self, const Case& c) { return static_cast<Harness*>(self)->runOracle(c); }
+
 bool Harness::runCase(Case& c, const std::string& family) {
   const Result oracle = runOracle(c);
   if (oracle.outcome == Outcome::Reject) return false;
   const Result ours = target_->run(c);
+  const std::vector<Difference> diffs = compare(ours, oracle);
+  Verdict v;
+  if (!diffs.empty()) {
+    v = explain({c, ours, oracle, &Harness::canonicalOracle, &Harness::freshOracle, &Harness::oursOf,
+                 &Harness::oracleOf, this});
+    if (v.rejected) {
+      ++freshRejected_;
+      return false;
+    }
+  }
   FamilyCounts& fc = counts_[family];
   ++fc.cases;
-  const std::vector<Difference> diffs = compare(ours, oracle);
   if (diffs.empty()) {
     ++(isException(ours.outcome) ? fc.exceptions : fc.matched);
     return true;
   }
-  const MaskContext m{c, ours, oracle, &Harness::canonicalOracle, &Harness::freshOracle, this};
-  if (const Mask* mk = explain(m)) {
+  if (const Mask* mk = v.mask) {
     ++fc.masked[mk->name];
     if (opt_.verbose) printMismatch(c, ours, oracle, diffs, mk);
     return true;
@@ -378,6 +390,7 @@ std::string Harness::report() const {
   }
   for (const Mask& mk : masks())
     if (maskTotals[mk.name]) o << "  masked " << mk.name << ": " << maskTotals[mk.name] << "\n";
+  if (freshRejected_) o << "  drawn again, rejected by a fresh oracle machine: " << freshRejected_ << "\n";
   return o.str();
 }
 

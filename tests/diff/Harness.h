@@ -132,7 +132,7 @@ struct Result {
   uint32_t fpscr = 0;
   std::vector<uint8_t> code, data;
   std::vector<MemAccess> accesses;  // oracle only
-  std::vector<uint32_t> pcs;        // oracle only: address of each instruction started
+  std::vector<uint32_t> pcs;        // address of each instruction started
 };
 
 // ---- The two sides.
@@ -217,10 +217,17 @@ struct MaskContext {
   std::optional<Result> (*canonicalOracle)(void* self, const Case& c);
   // The oracle's result for the case on a fresh oracle machine, which no earlier case has run on.
   Result (*freshOracle)(void* self, const Case& c);
+  // This processor's and the oracle's results for another case: the first instructions of
+  // this one, or one of them alone.
+  Result (*runOurs)(void* self, const Case& c);
+  Result (*runOracle)(void* self, const Case& c);
   void* self;
 };
-// The first mask that explains the difference, or null.
-const Mask* explain(const MaskContext& m);
+struct Verdict {
+  const Mask* mask = nullptr;  // the first mask that explains the difference
+  bool rejected = false;       // a fresh oracle machine rejects the case: it cannot be judged
+};
+Verdict explain(const MaskContext& m);
 
 // ---- Running and reporting.
 
@@ -266,6 +273,8 @@ class Harness {
                      const Mask* mask = nullptr);
   static std::optional<Result> canonicalOracle(void* self, const Case& c);
   static Result freshOracle(void* self, const Case& c);
+  static Result oursOf(void* self, const Case& c);
+  static Result oracleOf(void* self, const Case& c);
 
   Options opt_;
   Generator gen_;
@@ -274,6 +283,7 @@ class Harness {
   std::map<std::string, FamilyCounts> counts_;
   std::map<std::string, uint32_t> canon_;
   long failures_ = 0;
+  long freshRejected_ = 0;  // cases drawn again: a fresh oracle machine rejected them
   int shown_ = 0;
 };
 

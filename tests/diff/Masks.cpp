@@ -1,5 +1,6 @@
 // Comparison of the two results, and the mask list: what this system does differently
 // from the oracle by its design. A difference that no mask explains is a failure.
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <functional>
@@ -264,18 +265,96 @@ bool isVfpDataProcessing(const Insn& i) {
   return i.form->family == "vfp" && !named(*i.form, "^(vldm|vstm|vpush|vpop|vldr|vstr|vmrs|vmsr|vmov_(from|to)_arm|VMov).*");
 }
 
-// A VMSR to FPSCR, and floating-point data processing after it.
-bool fpscrWrittenThenUsed(const Case& c) {
-  bool written = false;
-  for (auto& i : c.insns) {
-    if (written && isVfpDataProcessing(i)) return true;
-    written = written || (named(*i.form, "^vmsr_.*") && field(i, "reg") == 1);
-  }
+constexpr uint32_t FpscrLenStride = 0x00370000, FpscrCumulative = 0x9F, FpscrEnableShift = 8;
+constexpr uint32_t CpsrJ = 1u << 24;
+
+// Floating-point data processing at index k, after a VMSR to FPSCR.
+bool fpscrWrittenThenUsed(const Case& c, size_t k) {
+  if (k >= c.insns.size() || !isVfpDataProcessing(c.insns[k])) return false;
+  for (size_t j = 0; j < k; ++j)
+    if (named(*c.insns[j].form, "^vmsr_.*") && field(c.insns[j], "reg") == 1) return true;
   return false;
 }
 
 bool fatalSays(const Result& r, const char* text) {
   return r.outcome == Outcome::Fatal && r.text.find(text) != std::string::npos;
+}
+
+// The index of the case's instruction at addr, or the case's length when none is there.
+size_t insnAt(const Case& c, uint32_t addr) {
+  uint32_t at = c.in.pc;
+  for (size_t k = 0; k < c.insns.size(); ++k) {
+    if (at == addr) return k;
+    at += static_cast<uint32_t>(c.insns[k].size());
+  }
+  return c.insns.size();
+}
+
+// Where a run stopped: the index of the last instruction it started.
+size_t stoppedAt(const Case& c, const Result& r) { return r.pcs.empty() ? c.insns.size() : insnAt(c, r.pcs.back()); }
+
+// The case cut after its first n instructions (n > 0).
+Case firstOf(const Case& c, size_t n) {
+  Case p = c;
+  p.insns.resize(n);
+  return p;
+}
+
+// Instruction k of the case alone, from the state in which a run of the instructions
+// before it ended.
+Case aloneAfter(const Case& c, size_t k, const Result& before) {
+  Case x = c;
+  x.insns = {c.insns[k]};
+  x.in.cpsr = before.cpsr;
+  for (int r = 0; r < 15; ++r) x.in.reg(x.in.mode(), r) = before.r[r];
+  x.in.pc = before.r[15];
+  std::copy(before.d, before.d + 16, x.in.d);
+  x.in.fpscr = before.fpscr;
+  x.code = before.code;
+  x.data = before.data;
+  return x;
+}
+
+// The oracle's state before instruction k (k > 0), when both sides reach it alike: the first
+// k instructions run normally on both and end at instruction k.
+std::optional<Result> agreedBefore(const MaskContext& m, size_t k) {
+  const Case first = firstOf(m.c, k);
+  Result oracle = m.runOracle(m.self, first);
+  const Result ours = m.runOurs(m.self, first);
+  if (oracle.outcome != Outcome::Normal || !compare(ours, oracle).empty() || insnAt(m.c, oracle.r[15]) != k)
+    return std::nullopt;
+  return oracle;
+}
+
+// A word of the case's memory (big-endian), or nothing outside the code and data windows.
+std::optional<uint32_t> wordAt(const Case& c, uint32_t addr) {
+  const std::vector<uint8_t>* bytes = nullptr;
+  uint32_t off = 0;
+  if (addr - DataBase <= DataSize - 4)
+    bytes = &c.data, off = addr - DataBase;
+  else if (addr - CodeBase <= CodeSize - 4)
+    bytes = &c.code, off = addr - CodeBase;
+  if (!bytes) return std::nullopt;
+  const uint8_t* b = &(*bytes)[off];
+  return uint32_t{b[0]} << 24 | uint32_t{b[1]} << 16 | uint32_t{b[2]} << 8 | b[3];
+}
+
+// The CPSR that the case's return instruction k restores: RFE's word from memory, ERET's
+// SPSR. Both run alone (no sequence or IT block draws them), from the case's own state.
+std::optional<uint32_t> restoredCpsr(const Case& c, size_t k) {
+  if (k != 0 || c.insns.empty()) return std::nullopt;
+  const Insn& i = c.insns[0];
+  State s = c.in;
+  if (named(*i.form, "^eret.*")) {
+    const uint32_t* spsr = s.spsrOf(s.mode());
+    return spsr ? std::optional<uint32_t>(*spsr) : std::nullopt;
+  }
+  if (i.form->name != "rfe" || field(i, "Rn") == 15) return std::nullopt;
+  // The PC from the lower word, CPSR from the word above it.
+  const uint32_t base = s.reg(s.mode(), field(i, "Rn"));
+  const bool p = field(i, "P"), u = field(i, "U");
+  const uint32_t addr = (u ? base : base - 8) + (p == u ? 4 : 0);
+  return wordAt(c, addr + 4);
 }
 
 // The rules are tried in this order; the first that applies names the difference.
@@ -361,7 +440,11 @@ const std::vector<Rule>& rules() {
                 anyInsn(m, [](const Insn& i) { return named(*i.form, "^(cps|MsrImm|MsrReg|cps_t.*|msr.*)$"); });
        }},
       {{"jazelle-thumbee-state", "a return to Jazelle or ThumbEE state (J set in the new CPSR; fatal here)"},
-       [](const MaskContext& m) { return fatalSays(m.ours, "only arm and thumb modes are supported"); }},
+       [](const MaskContext& m) {
+         if (!fatalSays(m.ours, "only arm and thumb modes are supported")) return false;
+         const std::optional<uint32_t> cpsr = restoredCpsr(m.c, stoppedAt(m.c, m.ours));
+         return cpsr && (*cpsr & CpsrJ);
+       }},
       {{"misaligned", "misaligned accesses and alignment aborts"},
        [](const MaskContext& m) {
          if (fatalSays(m.ours, "missaligned") || fatalSays(m.ours, "misaligned")) return true;
@@ -406,15 +489,34 @@ const std::vector<Rule>& rules() {
         "FPSCR.LEN and FPSCR.STRIDE are never read: once a VMSR has set them, the oracle, which has no short "
         "vectors, undefines floating-point data processing that this processor runs"},
        [](const MaskContext& m) {
-         return m.oracle.outcome == Outcome::Undefined && m.ours.outcome != Outcome::Undefined &&
-                ((m.ours.fpscr | m.oracle.fpscr) & 0x00370000u) && fpscrWrittenThenUsed(m.c);
+         // Where the oracle stopped, LEN or STRIDE is set and is its only objection: with both
+         // clear it runs the instruction. Up to there both sides agree.
+         if (m.oracle.outcome != Outcome::Undefined || m.ours.outcome == Outcome::Undefined) return false;
+         const size_t k = stoppedAt(m.c, m.oracle);
+         if (!fpscrWrittenThenUsed(m.c, k)) return false;
+         const std::optional<Result> before = agreedBefore(m, k);
+         if (!before || !(before->fpscr & FpscrLenStride)) return false;
+         Case x = aloneAfter(m.c, k, *before);
+         x.in.fpscr &= ~FpscrLenStride;
+         return m.runOracle(m.self, x).outcome == Outcome::Normal;
        }},
       {{"vfp-trap-enables",
         "FPSCR trap enables (IOE, DZE, OFE, UFE, IXE, IDE) that a VMSR has set are kept and honoured: an "
         "enabled floating-point exception is an undefined instruction here; the oracle holds them as zero"},
        [](const MaskContext& m) {
-         return m.ours.outcome == Outcome::Undefined && m.oracle.outcome != Outcome::Undefined &&
-                (m.ours.fpscr & 0x00009F00u) && fpscrWrittenThenUsed(m.c);
+         // This processor stopped at floating-point data processing that raises an exception
+         // whose trap it has enabled: the oracle's cumulative flags for that instruction alone,
+         // from the state both sides reach before it, show one. Up to there both sides agree.
+         if (m.ours.outcome != Outcome::Undefined || m.oracle.outcome == Outcome::Undefined) return false;
+         const uint32_t enabled = (m.ours.fpscr >> FpscrEnableShift) & FpscrCumulative;
+         const size_t k = stoppedAt(m.c, m.ours);
+         if (!enabled || !fpscrWrittenThenUsed(m.c, k)) return false;
+         const std::optional<Result> before = agreedBefore(m, k);
+         if (!before) return false;
+         Case x = aloneAfter(m.c, k, *before);
+         x.in.fpscr &= ~FpscrCumulative;
+         const Result step = m.runOracle(m.self, x);
+         return step.outcome == Outcome::Normal && (step.fpscr & enabled);
        }},
       {{"vfp-fixed-point",
         "fixed-point VCVT from 32-bit fixed point to single precision rounds to nearest whatever FPSCR.RMode "
@@ -430,17 +532,17 @@ const std::vector<Rule>& rules() {
          return isException(m.ours.outcome) && isException(m.oracle.outcome) &&
                 m.oracle.outcome != Outcome::Undefined && m.oracle.outcome != Outcome::Svc;
        }},
-      {{"oracle-history",
-        "an answer of the oracle that a fresh oracle machine does not repeat (it agrees with this processor or "
-        "rejects the case): after some earlier runs (one that ended in Thumb state, for one), unicorn now and then "
-        "runs one instruction past its count once a PC write leaves the case"},
-       [](const MaskContext& m) {
-         const Result fresh = m.freshOracle(m.self, m.c);
-         return fresh.outcome == Outcome::Reject || compare(m.ours, fresh).empty();
-       }},
   };
   return all;
 }
+
+// Tried after every rule, on a fresh oracle machine; a case that machine rejects counts as
+// rejected.
+const Mask OracleHistory = {
+    "oracle-history",
+    "an answer of the oracle that a fresh oracle machine does not repeat (it agrees with this processor): after "
+    "some earlier runs (one that ended in Thumb state, for one), unicorn now and then runs one instruction past its "
+    "count once a PC write leaves the case"};
 
 }  // namespace
 
@@ -448,15 +550,19 @@ const std::vector<Mask>& masks() {
   static const std::vector<Mask> all = [] {
     std::vector<Mask> out;
     for (auto& r : rules()) out.push_back(r.mask);
+    out.push_back(OracleHistory);
     return out;
   }();
   return all;
 }
 
-const Mask* explain(const MaskContext& m) {
+Verdict explain(const MaskContext& m) {
   for (auto& r : rules())
-    if (r.applies(m)) return &r.mask;
-  return nullptr;
+    if (r.applies(m)) return {&r.mask};
+  const Result fresh = m.freshOracle(m.self, m.c);
+  if (fresh.outcome == Outcome::Reject) return {nullptr, true};
+  if (compare(m.ours, fresh).empty()) return {&OracleHistory};
+  return {};
 }
 
 }  // namespace diff

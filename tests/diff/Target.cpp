@@ -177,6 +177,7 @@ Result Target::run(const Case& c) {
   try {
     for (size_t k = 0; k < c.insns.size() && t.cpu->GPRs[15] != end; ++k) {
       const int64_t before = t.cpu->Super.Cycles;
+      res.pcs.push_back(t.cpu->GPRs[15]);
       const oxle_CpuExitReason why = t.core->step(t.obj, 1);
       const uint32_t pc = t.cpu->GPRs[15];
       // Exception entry costs four cycles, an instruction one (the RAM adds none).
