@@ -53,12 +53,14 @@ inline constexpr uint32_t ModeHyp = armv7_Modes[oxARM_Hyp].Bits;
 inline constexpr uint32_t ModeUnd = armv7_Modes[oxARM_Und].Bits;
 inline constexpr uint32_t ModeSys = armv7_Modes[oxARM_Sys].Bits;
 
-// Re-entry codes of the interpreter loop: what a jump to its re-entry point carries. They
-// share their numbers with the framework's exit reasons, since leaveEmuCore passes its reason
-// on as the code.
+// Re-entry codes of the interpreter loop: what a jump to its re-entry point carries.
+// leaveEmuCore passes its reason on as the code. 0 to 8 have the numbers of oxCER_Normal to
+// oxCER_Early (0 to 4 go on running, 5 to 8 end the run with that reason); 9 to 11 are the
+// loop's own counting codes, so leaveEmuCore(oxCER_Panic), 9, counts the instruction and
+// runs on.
 enum : int {
-  ReenterState = oxCER_Normal,         // the run state decides (an exception a runtime operation raised)
-  ReenterStateSpare = 1,               // the same; no producer here
+  ReenterState = oxCER_Normal,         // the run state decides (the loop's entry; a jump with 0 arrives as 1)
+  ReenterStateSpare = 1,               // the same: where a jump with 0 (emu__raiseTrap, enterIdleMode) arrives
   ReenterAfterRaiseTrap = oxCER_Trap,  // the same, after the framework's raiseTrap
   ReenterHalted = oxCER_Halt,          // the halted loop
   ReenterEvents = oxCER_Event,         // dispatch the due events
@@ -69,7 +71,7 @@ enum : int {
   ReenterCountAnyIsa = 9,              // count the instruction, fetch in the instruction set CPSR selects
   ReenterCountA32 = 10,                // count it, fetch A32
   ReenterCountThumb = 11,              // count it, fetch Thumb
-  ReenterPanic = 12                    // this and every other code: the panic exit
+  ReenterPanic = 12                    // the panic exit ("panic!", oxCER_Panic); so is any larger or negative code
 };
 
 // ---- Program-counter writes: where each rule goes. The Thumb rules advance the IT

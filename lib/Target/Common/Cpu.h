@@ -20,7 +20,8 @@ namespace oxle::cpu {
 
 inline constexpr int64_t NullEventPeriod = 100000000;
 
-// The run flags: bits of Flags, which every step clears, and of StickyFlags.
+// The run flags: bits of Flags, which each step() call clears as it starts, and of StickyFlags.
+// ExitEventFired is also set when an event dispatch finds the cycle count at or past TimeCeiling.
 inline constexpr uint32_t ExitEventFired = 1u << 0;          // Flags: the run-exit event fired
 inline constexpr uint32_t EarlyExitRequested = 1u << 1;      // Flags: forceEarlyExit was called
 inline constexpr uint32_t HaltedKeepsDispatching = 1u << 0;  // StickyFlags: events go on while halted
