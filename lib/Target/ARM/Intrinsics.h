@@ -36,11 +36,12 @@ inline constexpr uint32_t CpsrA = 1u << 8;
 inline constexpr uint32_t CpsrI = 1u << 7;
 inline constexpr uint32_t CpsrF = 1u << 6;
 inline constexpr uint32_t CpsrT = 1u << 5;
-inline constexpr uint32_t CpsrMode = 0x1F;
+inline constexpr uint32_t CpsrMode = armv7_CpsrMode;
 inline constexpr uint32_t CpsrGe = 0xFu << 16;
 inline constexpr uint32_t CpsrItLow = 3u << 25;      // IT[1:0]
 inline constexpr uint32_t CpsrItHigh = 0x3Fu << 10;  // IT[7:2]
 inline constexpr uint32_t CpsrItMask = CpsrItLow | 3u << 10;  // IT[3:0]: whether an IT block is open
+inline constexpr uint32_t CpsrApsr = CpsrN | CpsrZ | CpsrC | CpsrV | CpsrQ | CpsrGe;  // the APSR bits
 
 // CPSR.M of each mode.
 inline constexpr uint32_t ModeUsr = armv7_Modes[oxARM_Usr].Bits;
@@ -106,8 +107,8 @@ struct PcWrite {
 [[gnu::always_inline]] constexpr PcWrite thumbToArmWrite(uint32_t v) { return {v & ~3u, NoIsa, ReenterCountA32}; }
 
 // The register-map row and the SPSR slot of a mode value, or -1 (armv7_Modes).
-constexpr int modeRow(uint32_t mode) { return mode < 32 ? armv7_ModeByBits.ByBits[mode].Row : -1; }
-constexpr int spsrSlot(uint32_t mode) { return mode < 32 ? armv7_ModeByBits.ByBits[mode].Spsr : -1; }
+constexpr int modeRow(uint32_t mode) { return mode <= CpsrMode ? armv7_ModeByBits.ByBits[mode].Row : -1; }
+constexpr int spsrSlot(uint32_t mode) { return mode <= CpsrMode ? armv7_ModeByBits.ByBits[mode].Spsr : -1; }
 
 // Whether a mode value is a mode of this processor, one that getMode answers: every mode of
 // armv7_Modes but Monitor and Hyp. Those two belong to the Security and Virtualization

@@ -2,6 +2,8 @@
 // system-control views.
 #include "Target/ARM/IntrinsicsExceptions.h"
 
+#include <iterator>
+
 #include "Target/ARM/IntrinsicsContract.h"
 #include "Target/Common/Cpu.h"
 
@@ -35,8 +37,6 @@ constexpr Entry Irq = {ModeIrq, 4, 4, 0x18, MaskI | MaskA};
 constexpr Entry Svc = {ModeSvc, 4, 2, 0x08, MaskI};
 constexpr Entry Undef = {ModeUnd, 4, 2, 0x04, MaskI};
 
-constexpr uint32_t CpsrT = 1u << 5;
-
 // Masks in the order I, F, A, then the state bits of every entry.
 void setEntryState(cpu_t* cpu, unsigned masks) {
   if (masks & MaskI) emu__arm_setCpsr_i(cpu, 1);
@@ -61,14 +61,11 @@ void enter(cpu_t* cpu, const Entry& e) {
 
 using EntryRoutine = void (*)(cpu_t*);
 
-// The entry routine of each trap number, in the order of Trap.
-const EntryRoutine EntryRoutines[TrapCount] = {
-    emu__arm_raiseDataAbort,     emu__arm_raiseHVCException,  emu__arm_raiseHypTrap,
-    emu__arm_raisePhysicalFiq,   emu__arm_raisePhysicalIrq,   emu__arm_raisePrefetchAbort,
-    emu__arm_raiseReset,         emu__arm_raiseSMCException,  emu__arm_raiseSVCException,
-    emu__arm_raiseUndefInstrException, emu__arm_raiseVirtualAbort, emu__arm_raiseVirtualFiq,
-    emu__arm_raiseVirtualIrq,
-};
+// The entry routine of each trap number (OXLE_TRAPS).
+#define OXLE_TRAP_ENTRY(number, exported, entry) entry,
+const EntryRoutine EntryRoutines[] = {OXLE_TRAPS(OXLE_TRAP_ENTRY)};
+#undef OXLE_TRAP_ENTRY
+static_assert(std::size(EntryRoutines) == TrapCount);
 
 void notify(int64_t id, uint32_t trap) {
   if (!id) return;
@@ -90,7 +87,7 @@ void wake(cpu_t* cpu) {
 extern "C" {
 
 // The exported trap numbers (OXLE_TRAPS).
-#define OXLE_TRAP_EXPORT(number, exported) uint32_t emu_trap_##exported asm("emu.trap." #exported) = number;
+#define OXLE_TRAP_EXPORT(number, exported, entry) uint32_t emu_trap_##exported asm("emu.trap." #exported) = number;
 OXLE_TRAPS(OXLE_TRAP_EXPORT)
 #undef OXLE_TRAP_EXPORT
 

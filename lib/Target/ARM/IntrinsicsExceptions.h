@@ -9,14 +9,23 @@
 #include "Target/ARM/arm.h"
 
 // The trap numbers in their order, each with the exported variable that carries it under a
-// dotted name (TrapDataAbort in emu.trap.data_abort): the one list of them, from which
-// oxle::arm::Trap and the values of the variables declared below come.
-#define OXLE_TRAPS(X)                                                                                   \
-  X(TrapDataAbort, data_abort) X(TrapHvcException, hvc_exception) X(TrapHypTrap, hyp_trap)               \
-  X(TrapPhysicalFiq, physical_fiq) X(TrapPhysicalIrq, physical_irq) X(TrapPrefetchAbort, prefetch_abort) \
-  X(TrapReset, reset) X(TrapSmcException, smc_exception) X(TrapSvcException, svc_exception)               \
-  X(TrapUndefinedInstruction, undefined_instruction) X(TrapVirtualAbort, virtual_abort)                  \
-  X(TrapVirtualFiq, virtual_fiq) X(TrapVirtualIrq, virtual_irq)
+// dotted name (TrapDataAbort in emu.trap.data_abort) and its entry routine: the one list of
+// them, from which oxle::arm::Trap, the values of the variables declared below and the entry
+// routine of each number come.
+#define OXLE_TRAPS(X)                                                                   \
+  X(TrapDataAbort, data_abort, emu__arm_raiseDataAbort)                                 \
+  X(TrapHvcException, hvc_exception, emu__arm_raiseHVCException)                        \
+  X(TrapHypTrap, hyp_trap, emu__arm_raiseHypTrap)                                       \
+  X(TrapPhysicalFiq, physical_fiq, emu__arm_raisePhysicalFiq)                           \
+  X(TrapPhysicalIrq, physical_irq, emu__arm_raisePhysicalIrq)                           \
+  X(TrapPrefetchAbort, prefetch_abort, emu__arm_raisePrefetchAbort)                     \
+  X(TrapReset, reset, emu__arm_raiseReset)                                              \
+  X(TrapSmcException, smc_exception, emu__arm_raiseSMCException)                        \
+  X(TrapSvcException, svc_exception, emu__arm_raiseSVCException)                        \
+  X(TrapUndefinedInstruction, undefined_instruction, emu__arm_raiseUndefInstrException) \
+  X(TrapVirtualAbort, virtual_abort, emu__arm_raiseVirtualAbort)                        \
+  X(TrapVirtualFiq, virtual_fiq, emu__arm_raiseVirtualFiq)                              \
+  X(TrapVirtualIrq, virtual_irq, emu__arm_raiseVirtualIrq)
 
 extern "C" {
 #pragma GCC visibility push(default)  // the contract: exported from the plug-in
@@ -56,7 +65,7 @@ bool emu__arm_getSctlr_DZ(cpu_t* cpu);
 namespace oxle::arm {
 
 // The trap numbers (OXLE_TRAPS).
-#define OXLE_TRAP_NUMBER(number, exported) number,
+#define OXLE_TRAP_NUMBER(number, exported, entry) number,
 enum Trap : uint32_t { OXLE_TRAPS(OXLE_TRAP_NUMBER) TrapCount };
 #undef OXLE_TRAP_NUMBER
 inline constexpr int64_t TrapPenaltyCycles = 4;

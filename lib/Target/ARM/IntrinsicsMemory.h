@@ -41,7 +41,7 @@ inline constexpr uint32_t HyperRegion = 0x80100000u;
 
 inline uint32_t hashAddress(uint64_t addr) { return static_cast<uint32_t>(addr >> 12) & 15u; }
 
-inline oxle_Atc* currentAtc(cpu_t* cpu) { return &cpu->Atc[armv7_ModeByBits.ByBits[cpu->Cpsr & 0x1F].Atc]; }
+inline oxle_Atc* currentAtc(cpu_t* cpu) { return &cpu->Atc[armv7_ModeByBits.ByBits[cpu->Cpsr & armv7_CpsrMode].Atc]; }
 
 // Access sizes of the memory transactions.
 enum : uint8_t { SizeByte = 0, SizeHalf = 1, SizeWord = 2, SizeDouble = 3 };

@@ -3,12 +3,12 @@
 
 #include "Target/ARM/IntrinsicsContract.h"
 
-// The trace messages keep their established format texts, "%0.8x" included: -Wformat warns
-// that the precision voids the 0 flag, which changes nothing in the output.
-#pragma GCC diagnostic ignored "-Wformat"
-
 extern "C" {
 
+// These three messages keep their established format texts, "%0.8x" included: -Wformat warns
+// that the precision voids the 0 flag, which changes nothing in the output.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
 void emu__logInstructionEntry(cpu_t* cpu, uint32_t instr) {
   char* text = oxle_disassemble(cpu, instr);
   oxle_logInfo(cpu, "enter: @ %0.8x : inst %0.8x = '%s'", cpu->GPRs[15], instr, text ? text : "");
@@ -34,6 +34,7 @@ void emu__tracePoint_id(cpu_t* cpu, uint32_t id, uint32_t val) {
                     val, static_cast<unsigned long>(cpu->Super.Cycles), static_cast<unsigned long>(cpu->Super.Steps),
                     cpu->Cpsr, static_cast<int>(cpu->Super.State), cpu->GPRs[15]);
 }
+#pragma GCC diagnostic pop
 
 void emu__traceInstrEntry(cpu_t* cpu, const char* str, uint32_t pc, uint32_t instr) {
   oxle_logDebugFunc(cpu, "instr entry: %s @ %.8x = %.8x", str, pc, instr);

@@ -110,13 +110,16 @@ constexpr bool armv7_modesInRowOrder() {
 }
 static_assert(armv7_modesInRowOrder(), "armv7_Modes[row] is the mode of that register-map row");
 
-// The same by CPSR.M; a value that names no mode has row and slot -1 and the user cache.
+// The same by CPSR.M (the bits under armv7_CpsrMode); a value that names no mode has row and
+// slot -1 and the user cache.
+constexpr uint32_t armv7_CpsrMode = 0x1F;
 struct armv7_ModeTable {
-  armv7_Mode ByBits[32];
+  armv7_Mode ByBits[armv7_CpsrMode + 1];
 };
 constexpr armv7_ModeTable armv7_makeModeTable() {
   armv7_ModeTable t{};
-  for (uint32_t m = 0; m < 32; ++m) t.ByBits[m] = {static_cast<uint8_t>(m), -1, -1, armv7_AtcUser, 0, 0, 0};
+  for (uint32_t m = 0; m <= armv7_CpsrMode; ++m)
+    t.ByBits[m] = {static_cast<uint8_t>(m), -1, -1, armv7_AtcUser, 0, 0, 0};
   for (const armv7_Mode& m : armv7_Modes) t.ByBits[m.Bits] = m;
   return t;
 }

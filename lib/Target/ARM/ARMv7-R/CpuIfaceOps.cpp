@@ -329,7 +329,7 @@ uint32_t getAPSR(void* obj) { return asArm(obj)->Cpsr; }
 // N, Z, C, V, Q and GE from the value; everything else kept.
 void setAPSR(void* obj, uint32_t value) {
   cpu_t* cpu = asArm(obj);
-  cpu->Cpsr = (value & 0xF80F0000u) | (cpu->Cpsr & 0x07F0FFFFu);
+  cpu->Cpsr = (value & rt::CpsrApsr) | (cpu->Cpsr & ~rt::CpsrApsr);
 }
 
 uint32_t getFpscr(void* obj) { return asArm(obj)->Fpscr; }

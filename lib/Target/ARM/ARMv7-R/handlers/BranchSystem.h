@@ -35,7 +35,8 @@ constexpr uint32_t branchOffsetT4(uint32_t s, uint32_t j1, uint32_t j2, uint32_t
 // N Z C V Q and GE.
 [[gnu::always_inline]] inline void writeCpsrByMsr(Loop& L, uint32_t value, uint32_t mask) {
   cpu_t* cpu = L.cpu;
-  const uint32_t writable = emu__arm_currentModeIsNotUser(cpu) ? 0xF80F03DFu : 0xF80F0000u;
+  constexpr uint32_t privileged = rt::CpsrE | rt::CpsrA | rt::CpsrI | rt::CpsrF | rt::CpsrMode;
+  const uint32_t writable = rt::CpsrApsr | (emu__arm_currentModeIsNotUser(cpu) ? privileged : 0);
   writeCpsrMasked(L, (value & writable) | (emu__arm_getCpsr(cpu) & ~writable), mask);
 }
 
