@@ -39,6 +39,11 @@ void registerSaboteur() {
   (void)done;
 }
 
+// Stands in for the handlers of a destroyed processor's events: a call would have run on the
+// freed record.
+int handlersRunAfterDestroy = 0;
+void countHandler(oxle_Event*) { ++handlersRunAfterDestroy; }
+
 // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; str r0, [r0, #4] (the exit register); b .
 constexpr uint32_t StoreToDevicePage[] = {0xE3A004FF, 0xE380060F, 0xE5800004, 0xEAFFFFFE};
 // mrc p15, 0, r0, c0, c0, 0 (MIDR); b .
@@ -216,6 +221,8 @@ TEST_F(Lifetime, MisuseOfObjectsIsRefusedOrLeavesNoDanglingReference) {
       {"the processor destroyed: its events and notifications are unpublished", false,
        [&] {
          const int64_t ids[] = {cpuRecord->Super.ExitEventID, cpuRecord->Super.NullEventID};
+         for (int64_t id : ids) oxle_eventPtrNS(id)->Handler = countHandler;
+         handlersRunAfterDestroy = 0;
          core->enableTrapEvents(cpu);
          oxle_Object* other = make("ARMv7-R", "other");
          ASSERT_TRUE(connect(other, "memAccess", 0, ram, "MemAccessIface"));
@@ -229,7 +236,8 @@ TEST_F(Lifetime, MisuseOfObjectsIsRefusedOrLeavesNoDanglingReference) {
          EXPECT_EQ(errors("post of unknown event"), 4u);
          program(ReadMidr, 2);
          core->setPc(other, 0x8000);
-         EXPECT_EQ(core->step(other, 2), oxCER_Normal) << "no handler runs on the freed record";
+         EXPECT_EQ(core->step(other, 2), oxCER_Normal);
+         EXPECT_EQ(handlersRunAfterDestroy, 0) << "no handler runs on the freed record";
          for (const NotificationInfo& n : notifications()) EXPECT_NE(n.object, cpu);
        }},
       {"machine set to the processor's own EventIface", false,

@@ -38,7 +38,8 @@ TEST_F(ProcessorTest, StateWritesTakeOnlyTheirValues) {
 
 // CPSR written from outside, as a register, its mode field or special register 1, takes a
 // mode of this processor only; any other CPSR.M, Monitor's and Hyp's too, is refused with
-// an error naming it, and CPSR stays as it was.
+// an error naming it, and CPSR stays as it was. A mode taken is a plain word: the register
+// map stays on the Supervisor row.
 TEST_F(ProcessorTest, CpsrWritesFromOutsideTakeOnlyModesOfThisProcessor) {
   const auto* ci = iface<oxle_CpuIface>("CpuIface");
   struct Case {
@@ -51,6 +52,8 @@ TEST_F(ProcessorTest, CpsrWritesFromOutsideTakeOnlyModesOfThisProcessor) {
       {"cpsr.m", 0x1F, 0x1DF},          {"cpsr.m", 0x16, 0},      {"cpsr.m", 0x15, 0}, {nullptr, 0x1D7, 0x1D7},
       {nullptr, 0x1DA, 0},              {nullptr, 0x10000001Bu, 0x1B},
   };
+  uint32_t** const svcRow = cpu->RegisterMap[oxARM_Svc];
+  ASSERT_EQ(cpu->CurrentRegisterMap, svcRow);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name ? c.name : "spr 1") + " " + std::to_string(c.value));
     cpu->Cpsr = 0x1D3;
@@ -61,6 +64,7 @@ TEST_F(ProcessorTest, CpsrWritesFromOutsideTakeOnlyModesOfThisProcessor) {
     else
       ci->setSpr(cpu, 1, c.value);
     EXPECT_EQ(cpu->Cpsr, c.cpsr ? c.cpsr : 0x1D3u);
+    EXPECT_EQ(cpu->CurrentRegisterMap, svcRow);
     const auto& logs = oxle::host::logRecords();
     if (c.cpsr) {
       EXPECT_TRUE(logs.empty());
