@@ -167,7 +167,7 @@ uint32_t Harness::canon(const FormDesc& f) {
   return best;
 }
 
-std::optional<Result> Harness::canonicalOracle(void* self, const Case& c) {
+std::optional<Case> Harness::canonicalCase(void* self, const Case& c) {
   auto* h = static_cast<Harness*>(self);
   std::vector<Insn> insns = c.insns;
   bool changed = false;
@@ -177,13 +177,7 @@ std::optional<Result> Harness::canonicalOracle(void* self, const Case& c) {
     i.word = w;
   }
   if (!changed) return std::nullopt;
-  Result r = h->runOracle(h->gen_.makeCase(insns, c.in));
-  // The code window as the case holds it: its own words in place of the canonical ones.
-  const uint32_t from = c.in.pc - CodeBase;
-  uint32_t size = 0;
-  for (auto& i : c.insns) size += static_cast<uint32_t>(i.size());
-  if (r.code.size() == c.code.size()) std::copy(c.code.begin() + from, c.code.begin() + from + size, r.code.begin() + from);
-  return r;
+  return h->gen_.makeCase(insns, c.in);
 }
 
 // Unicorn returns from an exception only for SUBS PC and MOVS PC; the other flag-setting
@@ -226,7 +220,7 @@ bool Harness::runCase(Case& c, const std::string& family) {
   const std::vector<Difference> diffs = compare(ours, oracle);
   Verdict v;
   if (!diffs.empty()) {
-    v = explain({c, ours, oracle, &Harness::canonicalOracle, &Harness::freshOracle, &Harness::oursOf,
+    v = explain({c, ours, oracle, &Harness::canonicalCase, &Harness::freshOracle, &Harness::oursOf,
                  &Harness::oracleOf, this});
     if (v.rejected) {
       ++freshRejected_;

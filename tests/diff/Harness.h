@@ -211,10 +211,9 @@ struct MaskContext {
   const Case& c;
   const Result& ours;
   const Result& oracle;
-  // The oracle's result for the case with its words canonicalised (ignored bits and
-  // should-be-zero fields as the architecture fixes them); nothing when the words are
-  // canonical already.
-  std::optional<Result> (*canonicalOracle)(void* self, const Case& c);
+  // The case with its words canonicalised (ignored bits and should-be-zero fields as the
+  // architecture fixes them); nothing when the words are canonical already.
+  std::optional<Case> (*canonicalCase)(void* self, const Case& c);
   // The oracle's result for the case on a fresh oracle machine, which no earlier case has run on.
   Result (*freshOracle)(void* self, const Case& c);
   // This processor's and the oracle's results for another case: the first instructions of
@@ -271,7 +270,7 @@ class Harness {
   bool runCase(Case& c, const std::string& family);
   void printMismatch(const Case& c, const Result& ours, const Result& oracle, const std::vector<Difference>& diffs,
                      const Mask* mask = nullptr);
-  static std::optional<Result> canonicalOracle(void* self, const Case& c);
+  static std::optional<Case> canonicalCase(void* self, const Case& c);
   static Result freshOracle(void* self, const Case& c);
   static Result oursOf(void* self, const Case& c);
   static Result oracleOf(void* self, const Case& c);

@@ -357,6 +357,18 @@ std::optional<uint32_t> restoredCpsr(const Case& c, size_t k) {
   return wordAt(c, addr + 4);
 }
 
+// A result of a case with the same instructions as c, its code window as c holds it: c's
+// own words in place of the others.
+Result asHeldBy(Result r, const Case& c) {
+  const uint32_t from = c.in.pc - CodeBase;
+  uint32_t size = 0;
+  for (auto& i : c.insns) size += static_cast<uint32_t>(i.size());
+  if (r.code.size() == c.code.size()) std::copy(c.code.begin() + from, c.code.begin() + from + size, r.code.begin() + from);
+  return r;
+}
+
+const Mask* firstRule(const MaskContext& m);
+
 // The rules are tried in this order; the first that applies names the difference.
 struct Rule {
   Mask mask;
@@ -470,13 +482,20 @@ const std::vector<Rule>& rules() {
          if (m.oracle.outcome == Outcome::Undefined && m.ours.outcome != Outcome::Undefined &&
              anyInsn(m, [](const Insn& i) { return named(*i.form, "^(ldrd|strd)(imm|reg)u?w$"); }))
            return true;
-         const std::optional<Result> canonical = m.canonicalOracle(m.self, m.c);
-         if (!canonical) return false;
+         const std::optional<Case> words = m.canonicalCase(m.self, m.c);
+         if (!words) return false;
+         const Result canonical = m.runOracle(m.self, *words);
          if (m.oracle.outcome == Outcome::Undefined && m.ours.outcome != Outcome::Undefined &&
-             canonical->outcome != Outcome::Undefined)
+             canonical.outcome != Outcome::Undefined)
            return true;
-         if (canonical->outcome == Outcome::Reject) return false;
-         return compare(m.ours, *canonical).empty();
+         if (canonical.outcome == Outcome::Reject) return false;
+         if (compare(m.ours, asHeldBy(canonical, m.c)).empty()) return true;
+         // The oracle answers the canonical words otherwise for a reason that another rule
+         // must name there, where this processor answers as it does on the words themselves.
+         const Result ours = m.runOurs(m.self, *words);
+         if (!compare(m.ours, asHeldBy(ours, m.c)).empty()) return false;
+         return firstRule({*words, ours, canonical, m.canonicalCase, m.freshOracle, m.runOurs, m.runOracle, m.self}) !=
+                nullptr;
        }},
       {{"vfp-fz-dn", "FPSCR.FZ and FPSCR.DN are not used: no flush-to-zero, no default NaN"},
        [](const MaskContext& m) {
@@ -544,6 +563,12 @@ const Mask OracleHistory = {
     "some earlier runs (one that ended in Thumb state, for one), unicorn now and then runs one instruction past its "
     "count once a PC write leaves the case"};
 
+const Mask* firstRule(const MaskContext& m) {
+  for (auto& r : rules())
+    if (r.applies(m)) return &r.mask;
+  return nullptr;
+}
+
 }  // namespace
 
 const std::vector<Mask>& masks() {
@@ -557,8 +582,7 @@ const std::vector<Mask>& masks() {
 }
 
 Verdict explain(const MaskContext& m) {
-  for (auto& r : rules())
-    if (r.applies(m)) return {&r.mask};
+  if (const Mask* mk = firstRule(m)) return {mk};
   const Result fresh = m.freshOracle(m.self, m.c);
   if (fresh.outcome == Outcome::Reject) return {nullptr, true};
   if (compare(m.ours, fresh).empty()) return {&OracleHistory};

@@ -1,7 +1,8 @@
 // The masks that check the cause of a difference at the instruction where it arises: each
 // hides the difference by design it names, and no made-up genuine difference of the same
 // shape. Made-up faults of this processor apply to each of its runs, the partial ones the
-// masks make too; made-up oracle answers replace the oracle's own.
+// masks make too; made-up oracle answers replace the oracle's own. decoder-leniency hands
+// the difference that remains on the canonical words to the other rules.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -20,10 +21,14 @@ constexpr uint32_t CpsrJ = 1u << 24, Svc = ModeSvc | 0x1C0 | CpsrE;
 constexpr uint64_t One = 0x3FF0000000000000, Huge = 0x7FE0000000000000;  // 1.0, 2^1023
 constexpr const char* JazelleFatal = "only arm and thumb modes are supported";
 
-// vmsr fpscr, r0; add r2, r2, #1; vadd.f64 d0, d1, d2; vmul.f64 d0, d1, d2; rfeia r1
+// vmsr fpscr, r0; add r2, r2, #1; vadd.f64 d0, d1, d2; vmul.f64 d0, d1, d2; rfeia r1;
+// usub16 r0, r1, r3 with bits 11:8 0100 (the architecture fixes them at 1111; this decoder
+// ignores them); vmsr fpscr, r1
 const std::pair<const char*, uint32_t> Vmsr = {"vmsr_a1", 0xEEE10A10}, Add = {"addimm", 0xE2822001},
                                        Vadd = {"vadd64", 0xEE310B02}, Vmul = {"vmul64", 0xEE210B02},
-                                       Rfe = {"rfe", 0xF8910A00};
+                                       Rfe = {"rfe", 0xF8910A00}, LenientUsub16 = {"Usub16", 0xE6510473},
+                                       VmsrR1 = {"vmsr_a1", 0xEEE11A10};
+constexpr uint32_t CanonicalUsub16 = 0xE6510F73;
 
 using Fault = std::function<void(const Case& run, Result& r)>;
 
@@ -53,6 +58,11 @@ std::function<void(Case&)> rfeWords(uint32_t first, uint32_t second) {
   };
 }
 
+// The word itself runs otherwise than its canonical form.
+void lenientWordWrong(const Case& run, Result& r) {
+  if (run.insns[0].word == LenientUsub16.second) r.r[0] ^= 1;
+}
+
 // The full run of the case stops as fault says (the partial runs stay right).
 Fault wholeRun(size_t length, std::function<void(Result&)> fault) {
   return [=](const Case& run, Result& r) {
@@ -78,6 +88,11 @@ const Row Rows[] = {
     {"RFE reads J from the wrong word", {Rfe}, rfeWords(Svc, Svc | CpsrJ),
      wholeRun(1, [](Result& r) { r.outcome = Outcome::Fatal, r.text = JazelleFatal; }), nullptr, nullptr, nullptr},
 
+    {"a lenient word, then STRIDE set before floating-point data processing", {LenientUsub16, VmsrR1, Vadd},
+     [](Case& c) { c.in.reg(ModeSvc, 1) = 0x00100000; }, nullptr, nullptr, nullptr, "decoder-leniency"},
+    {"a lenient word run otherwise than its canonical form, then STRIDE set", {LenientUsub16, VmsrR1, Vadd},
+     [](Case& c) { c.in.reg(ModeSvc, 1) = 0x00100000; }, lenientWordWrong, nullptr, nullptr, nullptr},
+
     {"a stale oracle that a fresh one corrects", {Add}, nullptr, nullptr, [](Result& r) { ++r.r[2]; }, nullptr,
      "oracle-history"},
     {"a stale oracle, and a fresh one that rejects the case", {Add}, nullptr, nullptr, [](Result& r) { ++r.r[2]; },
@@ -89,11 +104,21 @@ const Row Rows[] = {
 // Both sides of a row, as the mask context's hooks reach them.
 struct Sides {
   const Row& row;
+  const Generator& gen;
   Oracle oracle;
   Target target;
 
   static Sides& of(void* self) { return *static_cast<Sides*>(self); }
-  static std::optional<Result> canonical(void*, const Case&) { return std::nullopt; }
+  static std::optional<Case> canonical(void* self, const Case& c) {
+    std::vector<Insn> insns = c.insns;
+    bool changed = false;
+    for (Insn& i : insns)
+      if (i.word == LenientUsub16.second) i.word = CanonicalUsub16, changed = true;
+    if (!changed) return std::nullopt;
+    Case words = of(self).gen.makeCase(insns, c.in);
+    words.data = c.data;
+    return words;
+  }
   static Result ours(void* self, const Case& c) {
     Result r = of(self).target.run(c);
     if (of(self).row.ours) of(self).row.ours(c, r);
@@ -122,7 +147,7 @@ TEST(Masks, HideTheirCauseOnly) {
     s.cpsr = Svc;
     Case c = gen.makeCase(insns, s);
     if (row.setup) row.setup(c);
-    Sides sides{row, {}, {}};
+    Sides sides{row, gen, {}, {}};
     const Result ours = Sides::ours(&sides, c);
     Result oracle = Sides::theOracle(&sides, c);
     if (row.oracle) row.oracle(oracle);
