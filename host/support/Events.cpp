@@ -3,6 +3,12 @@
 // oxle_eventTrigger calls handlers that may leave by longjmp: every event is taken off its
 // queue before its handler runs, and no lock, iterator or object with a destructor is alive
 // across a handler or callback call.
+//
+// A handler may destroy objects, the queue's owner or its own event's object among them.
+// Queues and event records are therefore never freed, only reused: a disposed queue starts
+// a new generation, which ends a dispatch still walking it, and an unpublished record keeps
+// its fields until a later publish takes it, so a handler may still read the record it was
+// handed.
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -12,6 +18,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "oxle-c/Support/Events.h"
 #include "oxle-c/Support/Objsys.h"
@@ -30,20 +37,25 @@ struct EventRec {
 };
 
 struct Events {
-  std::unordered_map<int64_t, std::unique_ptr<EventRec>> byId;
+  std::unordered_map<int64_t, EventRec*> byId;
+  std::deque<EventRec> records;       // every record ever made, at a fixed address
+  std::deque<EventRec*> unpublished;  // records to reuse, the longest unpublished first
+  std::vector<std::unique_ptr<oxle_EventQueue>> queues;  // every queue ever made
+  std::vector<oxle_EventQueue*> disposed;                // queues to reuse
   int64_t nextId = 1;
   uint64_t nextSeq = 0;
 };
 
+// Never destroyed: objects may be disposed at exit.
 Events& events() {
-  static Events e;
-  return e;
+  static auto* e = new Events;
+  return *e;
 }
 
 EventRec* lookup(int64_t id) {
   auto& m = events().byId;
   auto it = m.find(id);
-  return it == m.end() ? nullptr : it->second.get();
+  return it == m.end() ? nullptr : it->second;
 }
 
 }  // namespace
@@ -54,6 +66,8 @@ struct oxle_EventQueue {
   std::mutex Lock;  // guards Callbacks only
   std::deque<std::pair<oxle_Callback, void*>> Callbacks;
   std::atomic<size_t> PendingCallbacks{0};
+  uint64_t Generation = 0;  // a dispose starts the next one
+  bool Disposed = false;
 };
 
 namespace {
@@ -71,6 +85,18 @@ void post(oxle_EventQueue* q, EventRec* e, int64_t time) {
   q->Posted.insert(e->Key);
 }
 
+// The record of id when it may go to queue; null, logged, otherwise.
+EventRec* postable(oxle_EventQueue* queue, int64_t id, const char* what) {
+  EventRec* e = lookup(id);
+  if (!e)
+    oxle_logError(nullptr, "%s of unknown event %lld", what, static_cast<long long>(id));
+  else if (!queue || queue->Disposed)
+    oxle_logError(e->Ev.Object, "%s of event %s to no queue", what, e->Name.c_str());
+  else
+    return e;
+  return nullptr;
+}
+
 // Pending callbacks make the queue due at its last trigger.
 int64_t firstTime(oxle_EventQueue* q) {
   int64_t t = q->Posted.empty() ? INT64_MAX : std::get<0>(*q->Posted.begin());
@@ -86,21 +112,42 @@ constexpr int64_t saturate(__int128 v) {
 
 extern "C" {
 
-oxle_EventQueue* oxle_allocateEventQueue(void) { return new oxle_EventQueue; }
+oxle_EventQueue* oxle_allocateEventQueue(void) {
+  auto& ev = events();
+  if (ev.disposed.empty()) return ev.queues.emplace_back(std::make_unique<oxle_EventQueue>()).get();
+  oxle_EventQueue* q = ev.disposed.back();
+  ev.disposed.pop_back();
+  q->Disposed = false;
+  return q;
+}
 
 void oxle_disposeEventQueue(oxle_EventQueue* queue) {
-  if (!queue) return;
+  if (!queue || queue->Disposed) return;
   while (!queue->Posted.empty()) unschedule(std::get<2>(*queue->Posted.begin()));
-  delete queue;
+  {
+    std::lock_guard<std::mutex> guard(queue->Lock);
+    queue->Callbacks.clear();
+    queue->PendingCallbacks.store(0);
+  }
+  queue->LastTrigger = 0;
+  ++queue->Generation;
+  queue->Disposed = true;
+  events().disposed.push_back(queue);
 }
 
 int64_t oxle_eventPublish(const char* name, void* obj, oxle_EventHandler handler) {
   auto& ev = events();
-  auto rec = std::make_unique<EventRec>();
+  EventRec* rec;
+  if (ev.unpublished.empty()) {
+    rec = &ev.records.emplace_back();
+  } else {
+    rec = ev.unpublished.front();
+    ev.unpublished.pop_front();
+  }
   rec->Name = name ? name : "";
   rec->Ev = {rec->Name.c_str(), obj, handler};
   int64_t id = ev.nextId++;
-  ev.byId.emplace(id, std::move(rec));
+  ev.byId.emplace(id, rec);
   return id;
 }
 
@@ -119,27 +166,18 @@ void oxle_eventDeschedule(int64_t id) {
 }
 
 void oxle_eventPostAbsoluteInQueueInternal(oxle_EventQueue* queue, int64_t id, int64_t cycle) {
-  EventRec* e = lookup(id);
-  if (!e || !queue) {
-    oxle_logError(nullptr, "post of unknown event %lld", static_cast<long long>(id));
-    return;
-  }
-  post(queue, e, cycle);
+  if (EventRec* e = postable(queue, id, "post")) post(queue, e, cycle);
 }
 
 void oxle_eventStackPostInternal(oxle_EventQueue* queue, int64_t id) {
-  EventRec* e = lookup(id);
-  if (!e || !queue) {
-    oxle_logError(nullptr, "stack post of unknown event %lld", static_cast<long long>(id));
-    return;
-  }
-  post(queue, e, queue->LastTrigger);
+  if (EventRec* e = postable(queue, id, "stack post")) post(queue, e, queue->LastTrigger);
 }
 
 int64_t oxle_eventGetFirstTime(oxle_EventQueue* queue) { return queue ? firstTime(queue) : INT64_MAX; }
 
 int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
-  if (!queue) return INT64_MAX;
+  if (!queue || queue->Disposed) return INT64_MAX;
+  const uint64_t generation = queue->Generation;
   if (cycles > queue->LastTrigger) queue->LastTrigger = cycles;
 
   // Callbacks posted before this trigger, one at a time, called without the lock.
@@ -155,6 +193,7 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
       queue->PendingCallbacks.store(queue->Callbacks.size());
     }
     if (cb) cb(arg);
+    if (queue->Generation != generation) return INT64_MAX;
   }
 
   // Rounds at one cycle: the events due there, then those that their handlers posted
@@ -183,6 +222,7 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
     }
     unschedule(e);
     e->Ev.Handler(&e->Ev);
+    if (queue->Generation != generation) return INT64_MAX;
   }
   return firstTime(queue);
 }
@@ -250,9 +290,11 @@ double oxle_cyclesToSecs(int64_t cycles, uint64_t freq) {
 namespace oxle::host {
 
 void dropEvents(const void* obj) {
-  std::erase_if(events().byId, [obj](const auto& entry) {
+  auto& ev = events();
+  std::erase_if(ev.byId, [&](const auto& entry) {
     if (entry.second->Ev.Object != obj) return false;
-    unschedule(entry.second.get());
+    unschedule(entry.second);
+    ev.unpublished.push_back(entry.second);
     return true;
   });
 }

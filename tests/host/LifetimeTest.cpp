@@ -28,6 +28,14 @@ void saboteurRead(void*, oxle_MemTransaction* t) { t->Value = 0; }
 void saboteurWrite(void* obj, oxle_MemTransaction*) { destroyObject(static_cast<Saboteur*>(obj)->Victim); }
 const oxle_MemAccessIface SaboteurAccess = {saboteurRead, saboteurRead, saboteurWrite, saboteurWrite, nullptr};
 
+// A saboteur's event, as a machine's scheduler dispatches it outside any run: destroys the
+// victim, then reads the record it was handed.
+std::string nameSeen;
+void saboteurEvent(oxle_Event* ev) {
+  destroyObject(static_cast<Saboteur*>(ev->Object)->Victim);
+  nameSeen = ev->Name;
+}
+
 void registerSaboteur() {
   static bool done = [] {
     oxle_Class* c = oxle_registerClass(
@@ -86,6 +94,17 @@ class Lifetime : public ::testing::Test {
     oxle_Object* obj = createObject(cls, name);
     live.insert(obj);
     return obj;
+  }
+
+  // A saboteur whose event, posted in the processor's queue at cycle at, destroys victim
+  // (null: the saboteur itself).
+  oxle_Object* saboteurEventAt(int64_t at, oxle_Object* victim) {
+    oxle_Object* sab = make("Saboteur", "saboteur");
+    reinterpret_cast<Saboteur*>(sab)->Victim = victim ? victim : sab;
+    oxle_eventPostAbsoluteInQueueInternal(cpuRecord->Super.Queue,
+                                          oxle_eventPublish("saboteur.event", sab, saboteurEvent), at);
+    nameSeen.clear();
+    return sab;
   }
 
   // Destroys and forgets obj (a refused destroy keeps it live).
@@ -201,6 +220,25 @@ TEST_F(Lifetime, MisuseOfObjectsIsRefusedOrLeavesNoDanglingReference) {
          destroy(sab);  // between runs: allowed
          EXPECT_EQ(objectName(sab), nullptr);
          EXPECT_TRUE(referenceIsEmpty(ram, "devices"));
+       }},
+      {"processor destroyed by an event its own queue dispatches, outside a run", false,
+       [&] {
+         saboteurEventAt(10, cpu);
+         saboteurEventAt(20, cpu);
+         EXPECT_EQ(oxle_eventTrigger(cpuRecord->Super.Queue, 100), INT64_MAX) << "the dispatch ends with the queue";
+         EXPECT_EQ(objectName(cpu), nullptr);
+         live.erase(cpu);
+         EXPECT_EQ(nameSeen, "saboteur.event");
+         EXPECT_EQ(errors("not a live object"), 0u) << "the later event went with the queue";
+       }},
+      {"an object destroyed by its own event, whose handler then reads the record", false,
+       [&] {
+         oxle_Object* sab = saboteurEventAt(10, nullptr);
+         oxle_eventTrigger(cpuRecord->Super.Queue, 100);
+         EXPECT_EQ(objectName(sab), nullptr);
+         live.erase(sab);
+         EXPECT_EQ(nameSeen, "saboteur.event");
+         EXPECT_EQ(core->run(cpu, 8), oxCER_Normal) << "the processor's queue goes on";
        }},
       {"the same object destroyed twice", false,
        [&] {

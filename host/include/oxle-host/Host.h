@@ -140,6 +140,8 @@ bool getReference(const void* obj, const std::string& property, int index, oxle_
 // ---- Events ----
 
 // Unpublishes every event whose record names obj: descheduled, its id unknown from then on.
+// The record stays readable, as it was, until a later publish reuses it: a handler that
+// destroyed its own object may still read the record it was handed.
 void dropEvents(const void* obj);
 // Rounds of dispatch at one cycle (events due there, then those their handlers posted
 // there, ...) before oxle_eventTrigger deschedules the event due next, with an error, and
