@@ -2,7 +2,8 @@
 //
 // oxle_eventTrigger calls handlers that may leave by longjmp: every event is taken off its
 // queue before its handler runs, and no lock, iterator or object with a destructor is alive
-// across a handler or callback call.
+// across a handler or callback call. The record a queue names as running may be left stale
+// so: it only marks records for the round bound, under marks that no later dispatch uses.
 //
 // A handler may destroy objects, the queue's owner or its own event's object among them.
 // Queues and event records are therefore never freed, only reused: a disposed queue starts
@@ -34,6 +35,7 @@ struct EventRec {
   std::string Name;
   oxle_EventQueue* Queue = nullptr;  // null when not scheduled
   QueueKey Key;
+  uint64_t PostedAtCycle = 0;  // the cycle mark of a dispatch where its handler posted an event due there
 };
 
 struct Events {
@@ -44,6 +46,7 @@ struct Events {
   std::vector<oxle_EventQueue*> disposed;                // queues to reuse
   int64_t nextId = 1;
   uint64_t nextSeq = 0;
+  uint64_t nextMark = 0;
 };
 
 // Never destroyed: objects may be disposed at exit.
@@ -68,6 +71,10 @@ struct oxle_EventQueue {
   std::atomic<size_t> PendingCallbacks{0};
   uint64_t Generation = 0;  // a dispose starts the next one
   bool Disposed = false;
+  // The dispatch at work: the record whose handler runs, at which cycle, under which mark.
+  EventRec* Running = nullptr;
+  int64_t At = 0;
+  uint64_t Mark = 0;
 };
 
 namespace {
@@ -83,6 +90,7 @@ void post(oxle_EventQueue* q, EventRec* e, int64_t time) {
   e->Key = {time, events().nextSeq++, e};
   e->Queue = q;
   q->Posted.insert(e->Key);
+  if (q->Running && time <= q->At) q->Running->PostedAtCycle = q->Mark;
 }
 
 // The record of id when it may go to queue; null, logged, otherwise.
@@ -102,6 +110,24 @@ int64_t firstTime(oxle_EventQueue* q) {
   int64_t t = q->Posted.empty() ? INT64_MAX : std::get<0>(*q->Posted.begin());
   if (q->PendingCallbacks.load() != 0 && q->LastTrigger < t) t = q->LastTrigger;
   return t;
+}
+
+// The events due at cycle at that ran there and posted events due there keep the rounds
+// going: each is descheduled with an error naming it. Were there none, events each posted
+// by another kept them going, and the next one, first, is descheduled.
+void stopRounds(oxle_EventQueue* queue, EventRec* first, int64_t at, uint64_t mark) {
+  std::vector<EventRec*> posting;
+  for (const QueueKey& key : queue->Posted) {
+    if (std::get<0>(key) > at) break;
+    if (std::get<2>(key)->PostedAtCycle == mark) posting.push_back(std::get<2>(key));
+  }
+  if (posting.empty()) posting.push_back(first);
+  for (EventRec* e : posting) {
+    oxle_logError(e->Ev.Object, "event %s keeps posting at cycle %lld: descheduled after %d rounds there",
+                  e->Name.c_str(), static_cast<long long>(at), oxle::host::MaxRoundsPerCycle);
+    unschedule(e);
+  }
+  oxle::host::endRunsOn(queue);
 }
 
 constexpr int64_t saturate(__int128 v) {
@@ -130,6 +156,7 @@ void oxle_disposeEventQueue(oxle_EventQueue* queue) {
     queue->PendingCallbacks.store(0);
   }
   queue->LastTrigger = 0;
+  queue->Running = nullptr;
   ++queue->Generation;
   queue->Disposed = true;
   events().disposed.push_back(queue);
@@ -146,6 +173,7 @@ int64_t oxle_eventPublish(const char* name, void* obj, oxle_EventHandler handler
   }
   rec->Name = name ? name : "";
   rec->Ev = {rec->Name.c_str(), obj, handler};
+  rec->PostedAtCycle = 0;
   int64_t id = ev.nextId++;
   ev.byId.emplace(id, rec);
   return id;
@@ -201,6 +229,7 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
   // that reaches the bound is an event that keeps posting itself, or others, at the cycle.
   int64_t at = INT64_MIN;
   uint64_t roundEnd = events().nextSeq;
+  uint64_t mark = 0;
   int rounds = 0;
   while (!queue->Posted.empty()) {
     EventRec* e = std::get<2>(*queue->Posted.begin());
@@ -210,19 +239,21 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
       at = time;
       rounds = 0;
       roundEnd = events().nextSeq;
+      mark = ++events().nextMark;
     } else if (std::get<1>(e->Key) >= roundEnd) {
       roundEnd = events().nextSeq;
       if (++rounds == oxle::host::MaxRoundsPerCycle) {
-        oxle_logError(e->Ev.Object, "event %s keeps posting at cycle %lld: descheduled after %d rounds there",
-                      e->Name.c_str(), static_cast<long long>(at), rounds);
-        unschedule(e);
-        oxle::host::endRunsOn(queue);
+        stopRounds(queue, e, at, mark);
         break;
       }
     }
     unschedule(e);
+    queue->Running = e;
+    queue->At = at;
+    queue->Mark = mark;
     e->Ev.Handler(&e->Ev);
     if (queue->Generation != generation) return INT64_MAX;
+    queue->Running = nullptr;
   }
   return firstTime(queue);
 }

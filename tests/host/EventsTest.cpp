@@ -3,6 +3,7 @@
 
 #include <csetjmp>
 #include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -41,6 +42,12 @@ void repostsAt(oxle_Event* ev) {
   const int64_t t = repostAt(reposts++);
   if (t >= 0) oxle_eventPostAbsoluteInQueueInternal(queue, chainedId, t);
   (void)ev;
+}
+
+std::function<void(const std::string&)> onFire;
+void fires(oxle_Event* ev) {
+  record(ev);
+  onFire(ev->Name);
 }
 
 void leaves(oxle_Event* ev) {
@@ -145,6 +152,49 @@ TEST_F(EventQueue, DispatchAtOneCycleStopsAfterTheRoundBound) {
                 "event loop keeps posting at cycle 10: descheduled after " + std::to_string(Max) + " rounds there");
     }
     oxle::host::dropEvents(&owner);
+  }
+}
+
+// At the bound the events that keep posting are descheduled and named, not an event one of
+// them posted on the way, which the next trigger runs once; the loop does not come back.
+TEST_F(EventQueue, TheRoundBoundBlamesTheEventsThatKeepPosting) {
+  constexpr int Max = oxle::host::MaxRoundsPerCycle;
+  std::map<std::string, int64_t> id;
+  for (const char* name : {"loop", "innocent", "ping", "pong"}) id[name] = publish(name, fires);
+  int loops = 0;
+  struct Case {
+    const char* name;
+    const char* first;  // posted at cycle 10 before the trigger
+    std::function<void(const std::string&)> posts;
+    const char* blamed;
+    Names next;  // what the next trigger runs
+  };
+  const Case cases[] = {
+      {"itself, and an innocent event in its last round", "loop",
+       [&](const std::string& self) {
+         if (self != "loop") return;
+         if (++loops == Max) post(id["innocent"], 10);
+         post(id["loop"], 10);
+       },
+       "loop", {"innocent"}},
+      {"two events, each posting the other", "ping",
+       [&](const std::string& self) { post(id[self == "ping" ? "pong" : "ping"], 10); }, "ping", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oxle::host::clearLogs();
+    onFire = c.posts;
+    post(id[c.first], 10);
+    oxle_eventTrigger(queue, 100);
+    ASSERT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), 1u);
+    EXPECT_EQ(oxle::host::logRecords().back().text, std::string("event ") + c.blamed +
+                                                         " keeps posting at cycle 10: descheduled after " +
+                                                         std::to_string(Max) + " rounds there");
+    EXPECT_FALSE(oxle_eventIsScheduled(id[c.blamed]));
+    fired.clear();
+    EXPECT_EQ(oxle_eventTrigger(queue, 100), INT64_MAX);
+    EXPECT_EQ(fired, c.next);
+    EXPECT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), 1u);
   }
 }
 

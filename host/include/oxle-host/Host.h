@@ -144,8 +144,8 @@ bool getReference(const void* obj, const std::string& property, int index, oxle_
 // destroyed its own object may still read the record it was handed.
 void dropEvents(const void* obj);
 // Rounds of dispatch at one cycle (events due there, then those their handlers posted
-// there, ...) before oxle_eventTrigger deschedules the event due next, with an error, and
-// ends the runs on the queue.
+// there, ...) before oxle_eventTrigger deschedules the events that keep posting there, with
+// an error naming each, and ends the runs on the queue.
 inline constexpr int MaxRoundsPerCycle = 10000;
 // Asks every live processor whose own queue is queue to end its run early.
 void endRunsOn(const oxle_EventQueue* queue);
