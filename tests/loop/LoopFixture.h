@@ -50,6 +50,7 @@ struct FakeMemory {
   uint64_t cost = 0;
   bool givePage = true;
   std::set<uint32_t> abortFetch;
+  std::function<void()> onWrite;  // a device's side effect, run as each write arrives
   cpu_t* cpu = nullptr;
 
   uint8_t* page(uint32_t addr) {
@@ -69,6 +70,7 @@ struct FakeMemory {
   void serve(Op op, oxle_MemTransaction* t) {
     const uint32_t a = static_cast<uint32_t>(t->Va);
     calls.push_back({op, a, t->Size, t->Value, cpu->GPRs[15], cpu->Super.Steps});
+    if (op == Write && onWrite) onWrite();
     if (op == Fetch && abortFetch.count(a)) {
       auto* inv = oxle::host::getInterfaceAs<oxle_MemAccessIface>(cpu, "InvalidMemAccessIface");
       inv->fetch(cpu, t);

@@ -113,7 +113,8 @@ TEST_F(RunControl, SpansBeyondTheLastCycleAreClampedNotPostedInThePast) {
 }
 
 // At the time ceiling no instruction has room: every run ends at once, or when an
-// instruction brings the count there, with a warning, and the count never wraps.
+// instruction brings the count there, with a warning, and the count never wraps. A count
+// set past the ceiling is held there, with a warning of its own.
 TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
   FakeMachine machine;
   struct Case {
@@ -123,33 +124,44 @@ TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
     oxle_CpuState state;
     int64_t stepsRun;
     int64_t cyclesAfter;
+    size_t warnings;
   };
   const auto fromAHandler = [&](std::function<void()> setTime) {
     clock->setTicks(cpu, 0);
     postAt(8, std::move(setTime));
   };
   const Case cases[] = {
-      {"setTicks", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Nominal, 0, INT64_MAX},
-      {"setTicksPastInt64", [&] { clock->setTicks(cpu, ~uint64_t{0}); }, false, oxCS_Nominal, 0, INT64_MAX},
-      {"setSecs", [&] { clock->setSecs(cpu, 1e300); }, false, oxCS_Nominal, 0, INT64_MAX},
-      {"setTicksWithMachine", [&] { clock->setTicks(cpu, INT64_MAX); }, true, oxCS_Nominal, 0, INT64_MAX},
-      {"setTicksIdling", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Idling, 0, INT64_MAX},
-      {"withinOneInstruction", [&] { clock->setTicks(cpu, INT64_MAX - 2); }, false, oxCS_Nominal, 0, INT64_MAX - 2},
-      {"oneInstructionLeft", [&] { clock->setTicks(cpu, TimeCeiling - 4); }, false, oxCS_Nominal, 1, TimeCeiling},
+      {"setTicks", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Nominal, 0, TimeCeiling, 2},
+      {"setTicksPastInt64", [&] { clock->setTicks(cpu, ~uint64_t{0}); }, false, oxCS_Nominal, 0, TimeCeiling, 2},
+      {"setSecs", [&] { clock->setSecs(cpu, 1e300); }, false, oxCS_Nominal, 0, TimeCeiling, 2},
+      {"setNanosAtItsLargest",
+       [&] {
+         const uint64_t freq = cpu->Super.Freq;
+         cpu->Super.Freq = ~uint64_t{0};
+         clock->setNanos(cpu, ~uint64_t{0});
+         cpu->Super.Freq = freq;
+       },
+       false, oxCS_Nominal, 0, TimeCeiling, 2},
+      {"setTicksWithMachine", [&] { clock->setTicks(cpu, INT64_MAX); }, true, oxCS_Nominal, 0, TimeCeiling, 2},
+      {"setTicksIdling", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Idling, 0, TimeCeiling, 2},
+      {"withinOneInstruction", [&] { clock->setTicks(cpu, INT64_MAX - 2); }, false, oxCS_Nominal, 0, TimeCeiling, 2},
+      {"writtenDirectlyWithinOneInstruction", [&] { cpu->Super.Cycles = INT64_MAX - 2; }, false, oxCS_Nominal, 0,
+       TimeCeiling, 2},
+      {"oneInstructionLeft", [&] { clock->setTicks(cpu, TimeCeiling - 4); }, false, oxCS_Nominal, 1, TimeCeiling, 1},
       {"oneInstructionLeftWithMachine", [&] { clock->setTicks(cpu, TimeCeiling - 4); }, true, oxCS_Nominal, 1,
-       TimeCeiling},
+       TimeCeiling, 1},
       // Set by an event handler two instructions in: held at the ceiling, the run ends.
       {"setSecsFromAHandler", [&] { fromAHandler([&] { clock->setSecs(cpu, 1e300); }); }, false, oxCS_Nominal, 2,
-       TimeCeiling},
+       TimeCeiling, 2},
       {"cyclesPropertyFromAHandlerIdling",
        [&] { fromAHandler([&] { oxle::host::setProperty(cpu, "cycles", 0, TimeCeiling); }); }, true, oxCS_Idling, 1,
-       TimeCeiling},
+       TimeCeiling, 1},
       {"nextEventWrittenPastTheCeiling",
        [&] {
          clock->setTicks(cpu, TimeCeiling - 4);
          cpu->Super.NextEvent = INT64_MAX;
        },
-       true, oxCS_Nominal, 1, TimeCeiling},
+       true, oxCS_Nominal, 1, TimeCeiling, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -161,10 +173,58 @@ TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
     EXPECT_EQ(core->step(cpu, 10), oxCER_Normal);
     EXPECT_EQ(steps() - s0, c.stepsRun);
     EXPECT_EQ(cycles(), c.cyclesAfter);
-    EXPECT_EQ(logs(LogLevel::Warning), 1u);
+    EXPECT_EQ(logs(LogLevel::Warning), c.warnings);
     EXPECT_FALSE(nullPosted());
   }
   cpu->Super.Machine = {nullptr, nullptr};
+}
+
+// A count written during a run, by a device's write or an event handler, lands within
+// [0, TimeCeiling], with a warning when held there: the loop's additions never wrap, and
+// run and runUntil return, at the ceiling or at their own end.
+TEST_F(RunControl, CountWrittenDuringARunIsHeldInRange) {
+  constexpr uint32_t StoreR0ToR1 = 0xE5810000;  // str r0, [r1]
+  const auto cyclesTo = [&](int64_t v) { return [this, v] { oxle::host::setProperty(cpu, "cycles", 0, v); }; };
+  struct Case {
+    const char* name;
+    bool byDevice;  // else by an event handler at cycle 8
+    std::function<void()> write;
+    bool until;  // runUntil(1000), else run(1000)
+    int64_t stepsRun, cyclesAfter;
+    size_t warnings;
+  };
+  const Case cases[] = {
+      // The store's cycle lands past the ceiling: the run ends at the event check after it.
+      {"setSecs(1e300) by a device", true, [&] { clock->setSecs(cpu, 1e300); }, false, 1, TimeCeiling + 1, 2},
+      {"setTicks(UINT64_MAX) by a device", true, [&] { clock->setTicks(cpu, ~uint64_t{0}); }, true, 1,
+       TimeCeiling + 1, 2},
+      {"cycles = INT64_MAX by a device", true, cyclesTo(INT64_MAX), false, 1, TimeCeiling + 1, 2},
+      // Held at 0, time runs on from there to the run's end.
+      {"cycles = INT64_MIN by a handler", false, cyclesTo(INT64_MIN), false, 2 + 250, 1000, 1},
+      {"cycles = -2^40 by a handler", false, cyclesTo(-(int64_t{1} << 40)), true, 2 + 250, 1000, 1},
+      {"setSecs(-1e300) by a handler", false, [&] { clock->setSecs(cpu, -1e300); }, true, 2 + 250, 1000, 1},
+      // As a framework without the property's write hook would leave it.
+      {"written directly by a handler", false, [&] { cpu->Super.Cycles = INT64_MIN; }, false, 2 + 250, 1000, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oxle::host::clearLogs();
+    clock->setTicks(cpu, 0);
+    cpu->GPRs[15] = 0x8000;
+    emu__arm_setCpsr(cpu, 0x1D3);
+    mem.poke32(0x8000, c.byDevice ? StoreR0ToR1 : Unallocated);
+    cpu->GPRs[1] = 0x9000;
+    core->invalidateAtc(cpu, 0, 0, 0);
+    mem.onWrite = c.byDevice ? c.write : nullptr;
+    if (!c.byDevice) postAt(8, c.write);
+    const int64_t s0 = steps();
+    EXPECT_EQ(c.until ? core->runUntil(cpu, 1000) : core->run(cpu, 1000), oxCER_Normal);
+    EXPECT_EQ(steps() - s0, c.stepsRun);
+    EXPECT_EQ(cycles(), c.cyclesAfter);
+    EXPECT_EQ(logs(LogLevel::Warning), c.warnings);
+  }
+  mem.onWrite = nullptr;
+  mem.poke32(0x8000, Unallocated);
 }
 
 // A handler that posts its own event at its cycle for ever: the dispatch there stops after
@@ -210,8 +270,9 @@ TEST_F(RunControl, CountersSaturateAtTheirEdges) {
       {"costAllOnes", ~uint64_t{0}, 0, 0, [&] { return core->run(cpu, 10); }, oxCER_Normal, 1, Max + 4, 1},
       {"costNear2^62AtTheCeiling", uint64_t{1} << 62, TimeCeiling - 1, 0, [&] { return core->step(cpu, 10); },
        oxCER_Normal, 1, TimeCeiling - 1 + Max + 4, 2},
+      // A count written within its own reach of INT64_MAX is held at the ceiling first.
       {"costWithinItsOwnReachOfInt64Max", 100, INT64_MAX - 50, 0, [&] { return core->step(cpu, 10); }, oxCER_Normal,
-       0, INT64_MAX - 50, 1},
+       0, TimeCeiling, 2},
       {"step0AtTheLargestStepCount", 0, 0, INT64_MAX, [&] { return core->step(cpu, 0); }, oxCER_Normal, INT64_MAX, 0,
        1},
       {"stepAfterThat", 0, 0, INT64_MAX, [&] { return core->step(cpu, 100); }, oxCER_Normal, INT64_MAX, 0, 1},

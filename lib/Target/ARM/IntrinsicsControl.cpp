@@ -54,15 +54,11 @@ oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu) {
   const bool full = cpu->Super.Cycles >= TimeCeiling;
   cpu->Super.NextEvent =
       oxle::cpu::eventHorizon(oxle_eventTrigger(cpu->Super.Queue, full ? TimeCeiling - 1 : cpu->Super.Cycles));
-  if (full) {
+  // A count that a handler wrote where no hook held it (the "cycles" property in a framework
+  // without property write hooks); past the ceiling, a full count is the loop's own.
+  if (!full || cpu->Super.Cycles < 0) cpu->Super.Cycles = oxle::cpu::heldCount(cpu, cpu->Super.Cycles);
+  if (cpu->Super.Cycles >= TimeCeiling) {
     oxle_logWarning(cpu, "cycle count at its largest value: the run ends");
-    cpu->Super.Flags |= oxle::cpu::ExitEventFired;
-  } else if (cpu->Super.Cycles >= TimeCeiling) {
-    // A handler set the count (setTicks, setSecs, the "cycles" property); instructions
-    // would add to it past INT64_MAX.
-    oxle_logWarning(cpu, "cycle count set to %lld during the run: held at %lld, the run ends",
-                    static_cast<long long>(cpu->Super.Cycles), static_cast<long long>(TimeCeiling));
-    cpu->Super.Cycles = TimeCeiling;
     cpu->Super.Flags |= oxle::cpu::ExitEventFired;
   }
   return cpu->Super.State;

@@ -9,6 +9,14 @@ namespace oxle::cpu {
 
 static oxle_Cpu* asCpu(void* obj) { return static_cast<oxle_Cpu*>(obj); }
 
+int64_t heldCount(const void* cpu, int64_t count) {
+  if (count >= 0 && count <= TimeCeiling) return count;
+  const int64_t held = count < 0 ? 0 : TimeCeiling;
+  oxle_logWarning(cpu, "cycle count %lld out of range: held at %lld", static_cast<long long>(count),
+                  static_cast<long long>(held));
+  return held;
+}
+
 void runExitEvent(oxle_Event* event) { asCpu(event->Object)->Flags |= ExitEventFired; }
 
 void nullEvent(oxle_Event* event) {
@@ -106,6 +114,9 @@ oxle_CpuExitReason stepWithExitAt(oxle_Cpu* cpu, uint64_t steps, int64_t end) {
 oxle_CpuExitReason step(void* obj, uint64_t steps) {
   oxle_Cpu* cpu = asCpu(obj);
   if (refusedInRun(cpu, "step")) return oxCER_Early;
+  // A count written between runs where no hook held it (the "cycles" property in a framework
+  // without property write hooks) is held here, before the loop adds to it.
+  cpu->Cycles = heldCount(cpu, cpu->Cycles);
   cpu->Flags = 0;
   if (!cpu->Machine.Obj) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
   // A NextEvent written from outside may lie past the ceiling the loop relies on.
@@ -123,6 +134,7 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
 oxle_CpuExitReason run(void* obj, uint64_t cycles) {
   oxle_Cpu* cpu = asCpu(obj);
   if (refusedInRun(cpu, "run")) return oxCER_Early;
+  cpu->Cycles = heldCount(cpu, cpu->Cycles);  // the span starts from the count the loop will see
   const int64_t end = spanEnd(cpu->Cycles, cycles);
   cpu->EndRunEventCycles = static_cast<uint64_t>(end);
   postRelative(cpu, cpu->ExitEventID, end - cpu->Cycles);
@@ -189,9 +201,11 @@ int64_t getTicks(void* obj) { return asCpu(obj)->Cycles; }
 uint64_t getNanos(void* obj) { return oxle_cyclesToNanos(asCpu(obj)->Cycles, asCpu(obj)->Freq); }
 double getSecs(void* obj) { return oxle_cyclesToSecs(asCpu(obj)->Cycles, asCpu(obj)->Freq); }
 void clockSetSteps(void* obj, uint64_t steps) { asCpu(obj)->Steps = clampCount(steps); }
-void setTicks(void* obj, uint64_t ticks) { asCpu(obj)->Cycles = clampCount(ticks); }
-void setNanos(void* obj, uint64_t nanos) { asCpu(obj)->Cycles = oxle_nanosToCycles(nanos, asCpu(obj)->Freq); }
-void setSecs(void* obj, double secs) { asCpu(obj)->Cycles = oxle_secsToCycles(secs, asCpu(obj)->Freq); }
+void setTicks(void* obj, uint64_t ticks) { asCpu(obj)->Cycles = heldCount(obj, clampCount(ticks)); }
+void setNanos(void* obj, uint64_t nanos) {
+  asCpu(obj)->Cycles = heldCount(obj, oxle_nanosToCycles(nanos, asCpu(obj)->Freq));
+}
+void setSecs(void* obj, double secs) { asCpu(obj)->Cycles = heldCount(obj, oxle_secsToCycles(secs, asCpu(obj)->Freq)); }
 double getFreqD(void* obj) { return static_cast<double>(asCpu(obj)->Freq); }
 
 void setFreqD(void* obj, double freq) {

@@ -36,6 +36,11 @@ inline constexpr uint64_t MaxAccessCost = 0xFFFFFFFF;
 inline constexpr int64_t TimeCeiling = INT64_MAX - (int64_t{1} << 42);
 inline int64_t eventHorizon(int64_t firstTime) { return firstTime < TimeCeiling ? firstTime : TimeCeiling; }
 
+// A cycle count written from outside (the clock's setters, the "cycles" property), held
+// within [0, TimeCeiling] with a warning when it lies outside: from there the loop's
+// additions have room below INT64_MAX, and time runs forward to the next event.
+int64_t heldCount(const void* cpu, int64_t count);
+
 // a + b, held at the largest or smallest value instead of wrapping.
 inline int64_t saturatingAdd(int64_t a, int64_t b) {
   int64_t sum;

@@ -264,6 +264,17 @@ int checkCpsr(void* obj, int, const void* value) {
   return iface::cpsrModeAccepted(asArm(obj), static_cast<uint32_t>(elementValue(value)));
 }
 
+// A count outside [0, TimeCeiling] is not taken as it stands: the hook writes the bound
+// nearest to it, with a warning, and answers that the framework's own write is not made.
+int holdCycles(void* obj, int, const void* value) {
+  int64_t count;
+  std::memcpy(&count, value, sizeof count);
+  const int64_t held = oxle::cpu::heldCount(obj, count);
+  if (held == count) return 1;
+  asArm(obj)->Super.Cycles = held;
+  return 0;
+}
+
 // The cached host pages came from the memory connected so far.
 int memoryChanges(void* obj, int, const void*) {
   emptyAtcs(asArm(obj));
@@ -324,6 +335,7 @@ oxle_Class* registerClass(const char* name) {
   oxle_requireInterface(cls, "machine", "EventIface");
   addProperty(cls, "CPUId", offsetof(armv7_t, Super.CPUId), oxPT_UInt32, 1);
   addProperty(cls, "powerState", offsetof(armv7_t, Super.PowerState), oxPT_UInt32, 1);
+  setWriteHook(cls, "cycles", holdCycles);
   setWriteHook(cls, "state", checkState);
   setWriteHook(cls, "powerState", checkPowerState);
 
