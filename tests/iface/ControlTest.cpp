@@ -125,12 +125,24 @@ TEST_F(ControlTest, NotificationsArePublishedOnRequest) {
   EXPECT_EQ(cpu->Events[1], 0);
   ci->enableErrorModeEvents(cpu);
   EXPECT_TRUE(published(cpu->Events[1], "oxle.cpuErrorMode"));
+  const int64_t first[] = {cpu->Events[0], cpu->Events[1], cpu->Events[2]};
   ci->disableTrapEvents(cpu);
   EXPECT_EQ(cpu->Events[0], 0);
   EXPECT_EQ(cpu->Events[2], 0);
   EXPECT_NE(cpu->Events[1], 0);
   ci->disableErrorModeEvents(cpu);
   EXPECT_EQ(cpu->Events[1], 0);
+
+  // Enabled again and again: the same notifications, none published anew.
+  const size_t count = oxle::host::notifications().size();
+  for (int i = 0; i < 3; ++i) {
+    ci->enableTrapEvents(cpu);
+    ci->enableErrorModeEvents(cpu);
+  }
+  EXPECT_EQ(cpu->Events[0], first[0]);
+  EXPECT_EQ(cpu->Events[1], first[1]);
+  EXPECT_EQ(cpu->Events[2], first[2]);
+  EXPECT_EQ(oxle::host::notifications().size(), count);
 }
 
 // ---- Address-translation cache invalidation.

@@ -50,7 +50,8 @@ typedef struct armv7_t {
   uint32_t Mvfr1;
   uint32_t** CurrentRegisterMap;
   uint32_t* RegisterMap[oxARM_ModeCount][16];
-  int64_t Events[8];  // [0] trap entry, [1] error mode, [2] trap exit
+  int64_t Events[8];     // [0] trap entry, [1] error mode, [2] trap exit; 0 while disabled
+  int64_t Published[3];  // the same notifications as published, once each
   oxle_MemAccessIfaceRef memaccess;
   oxle_MemoryIfaceRef memory;
   oxle_IrqClientIfaceRef IrqClient;

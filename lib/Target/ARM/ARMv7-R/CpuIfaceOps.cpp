@@ -254,10 +254,21 @@ uint64_t translateAddress(void*, uint64_t addr, uint32_t* flags) {
 
 // ---- Notifications.
 
+namespace {
+
+// Enabling again takes the notification published the first time.
+void enable(cpu_t* cpu, int which, const char* name) {
+  int64_t& id = cpu->Published[which];
+  if (!id) id = oxle_publishNotification(name, cpu);
+  cpu->Events[which] = id;
+}
+
+}  // namespace
+
 void enableTrapEvents(void* obj) {
   cpu_t* cpu = asArm(obj);
-  cpu->Events[0] = oxle_publishNotification("oxle.cpuTrapEntry", cpu);
-  cpu->Events[2] = oxle_publishNotification("oxle.cpuTrapExit", cpu);
+  enable(cpu, 0, "oxle.cpuTrapEntry");
+  enable(cpu, 2, "oxle.cpuTrapExit");
 }
 
 void disableTrapEvents(void* obj) {
@@ -265,10 +276,7 @@ void disableTrapEvents(void* obj) {
   cpu->Events[0] = cpu->Events[2] = 0;
 }
 
-void enableErrorModeEvents(void* obj) {
-  cpu_t* cpu = asArm(obj);
-  cpu->Events[1] = oxle_publishNotification("oxle.cpuErrorMode", cpu);
-}
+void enableErrorModeEvents(void* obj) { enable(asArm(obj), 1, "oxle.cpuErrorMode"); }
 
 void disableErrorModeEvents(void* obj) { asArm(obj)->Events[1] = 0; }
 
