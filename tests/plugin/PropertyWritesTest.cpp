@@ -1,7 +1,7 @@
 // What the framework may write into a processor through its properties and registers: run
-// and power states only among their values, CPSR only with a mode of this processor, the
-// machine only as an event interface, and a new memory reference never served from pages
-// of the old one.
+// and power states only among their values, CPSR and SPSR only with a mode of this
+// processor, the machine only as an event interface, and a new memory reference never
+// served from pages of the old one.
 #include <cstdio>
 #include <string>
 
@@ -12,7 +12,9 @@ namespace {
 
 using oxle::host::LogLevel;
 
-TEST_F(ProcessorTest, StateWritesTakeOnlyTheirValues) {
+// Run and power states take their values only, SPSR a value with a mode of this processor
+// only: any other would stop the run much later, at the exception return that restores it.
+TEST_F(ProcessorTest, PropertyWritesTakeOnlyTheirValues) {
   struct Case {
     const char* property;
     uint64_t value;
@@ -22,6 +24,8 @@ TEST_F(ProcessorTest, StateWritesTakeOnlyTheirValues) {
       {"state", oxCS_Halted, true},       {"state", oxCS_Idling, true},  {"state", oxCS_Nominal, true},
       {"state", 3, false},                {"state", ~uint64_t{0}, false}, {"powerState", oxPS_On, true},
       {"powerState", oxPS_Off, true},     {"powerState", 2, false},       {"powerState", 0xFFFFFFFF, false},
+      {"spsr", 0x600001D1, true},         {"spsr", 0x1F, true},           {"spsr", 0x1C, false},
+      {"spsr", 0x600001D6, false},        {"spsr", 0x1DA, false},         {"spsr", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.value));

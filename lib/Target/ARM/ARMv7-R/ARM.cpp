@@ -261,7 +261,11 @@ int checkState(void* obj, int, const void* value) {
 int checkPowerState(void* obj, int, const void* value) { return powerStateAccepted(obj, elementValue(value)); }
 
 int checkCpsr(void* obj, int, const void* value) {
-  return iface::cpsrModeAccepted(asArm(obj), static_cast<uint32_t>(elementValue(value)));
+  return iface::psrModeAccepted(asArm(obj), "CPSR", static_cast<uint32_t>(elementValue(value)));
+}
+
+int checkSpsr(void* obj, int, const void* value) {
+  return iface::psrModeAccepted(asArm(obj), "SPSR", static_cast<uint32_t>(elementValue(value)));
 }
 
 // A count outside [0, TimeCeiling] is not taken as it stands: the hook writes the bound
@@ -335,6 +339,7 @@ oxle_Class* registerClass(const char* name) {
   oxle_requireInterface(cls, "machine", "EventIface");
   addProperty(cls, "CPUId", offsetof(armv7_t, Super.CPUId), oxPT_UInt32, 1);
   addProperty(cls, "powerState", offsetof(armv7_t, Super.PowerState), oxPT_UInt32, 1);
+  setWriteHook(cls, "spsr", checkSpsr);
   setWriteHook(cls, "cycles", holdCycles);
   setWriteHook(cls, "state", checkState);
   setWriteHook(cls, "powerState", checkPowerState);

@@ -177,10 +177,10 @@ uint32_t* sprOf(cpu_t* cpu, uint32_t num) {
 
 }  // namespace
 
-bool cpsrModeAccepted(const cpu_t* cpu, uint32_t cpsr) {
-  const uint32_t mode = cpsr & rt::CpsrMode;
+bool psrModeAccepted(const cpu_t* cpu, const char* psr, uint32_t value) {
+  const uint32_t mode = value & rt::CpsrMode;
   if (rt::isProcessorMode(mode)) return true;
-  oxle_logError(cpu, "CPSR.M 0x%x is not a mode of this processor: refused", mode);
+  oxle_logError(cpu, "%s.M 0x%x is not a mode of this processor: refused", psr, mode);
   return false;
 }
 
@@ -191,7 +191,7 @@ void setSpr(void* obj, uint32_t num, uint64_t value) {
     oxle_logError(cpu, "unknown spr");
     return;
   }
-  if (reg == &cpu->Cpsr && !cpsrModeAccepted(cpu, static_cast<uint32_t>(value))) return;
+  if (reg == &cpu->Cpsr && !psrModeAccepted(cpu, "CPSR", static_cast<uint32_t>(value))) return;
   *reg = static_cast<uint32_t>(value);
 }
 

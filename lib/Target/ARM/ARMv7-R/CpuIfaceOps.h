@@ -81,9 +81,10 @@ const oxle_CpuInfo* getCpuInfo(void* obj);
 
 extern const oxle_CpuInfo CpuInfo;
 
-// Whether a CPSR value from outside (setSpr, the cpsr register) may be written: CPSR.M must be
-// a mode of this processor. A refusal is logged with the value of CPSR.M.
-bool cpsrModeAccepted(const cpu_t* cpu, uint32_t cpsr);
+// Whether a CPSR or SPSR value from outside (setSpr, the cpsr register, the spsr property)
+// may be written: its M field must be a mode of this processor. A refusal is logged with the
+// register's name (psr) and the value of M.
+bool psrModeAccepted(const cpu_t* cpu, const char* psr, uint32_t value);
 
 // The other tables, complete.
 extern const oxle_ARMCpuIface ArmIface;
