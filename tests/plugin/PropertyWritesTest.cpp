@@ -13,7 +13,8 @@ namespace {
 using oxle::host::LogLevel;
 
 // Run and power states take their values only, SPSR a value with a mode of this processor
-// only: any other would stop the run much later, at the exception return that restores it.
+// only (or the value it holds): any other would stop the run much later, at the exception
+// return that restores it.
 TEST_F(ProcessorTest, PropertyWritesTakeOnlyTheirValues) {
   struct Case {
     const char* property;
@@ -24,7 +25,9 @@ TEST_F(ProcessorTest, PropertyWritesTakeOnlyTheirValues) {
       {"state", oxCS_Halted, true},       {"state", oxCS_Idling, true},  {"state", oxCS_Nominal, true},
       {"state", 3, false},                {"state", ~uint64_t{0}, false}, {"powerState", oxPS_On, true},
       {"powerState", oxPS_Off, true},     {"powerState", 2, false},       {"powerState", 0xFFFFFFFF, false},
-      {"spsr", 0x600001D1, true},         {"spsr", 0x1F, true},           {"spsr", 0x1C, false},
+      // A fresh SPSR holds 0: writing back the value it holds is no change, and taken.
+      {"spsr", 0, true},                  {"spsr", 0x600001D1, true},     {"spsr", 0x1F, true},
+      {"spsr", 0x1C, false},
       {"spsr", 0x600001D6, false},        {"spsr", 0x1DA, false},         {"spsr", 0, false},
   };
   for (const Case& c : cases) {

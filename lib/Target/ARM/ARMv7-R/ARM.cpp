@@ -264,8 +264,10 @@ int checkCpsr(void* obj, int, const void* value) {
   return iface::psrModeAccepted(asArm(obj), "CPSR", static_cast<uint32_t>(elementValue(value)));
 }
 
-int checkSpsr(void* obj, int, const void* value) {
-  return iface::psrModeAccepted(asArm(obj), "SPSR", static_cast<uint32_t>(elementValue(value)));
+// An SPSR holds 0 until an exception writes it: the value it holds may be written back.
+int checkSpsr(void* obj, int index, const void* value) {
+  const uint32_t v = static_cast<uint32_t>(elementValue(value));
+  return v == asArm(obj)->SPSR[index] || iface::psrModeAccepted(asArm(obj), "SPSR", v);
 }
 
 // A count outside [0, TimeCeiling] is not taken as it stands: the hook writes the bound
