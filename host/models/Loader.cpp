@@ -187,7 +187,7 @@ bool loadImage(void* ramObj, const Image& image, std::string* err) {
       if (!ram::writeBytes(ramObj, seg.addr + done, chunk.data(), n, &why)) return fail(err, image.path + ": " + why);
       done += n;
     }
-    // RAM pages start zero-filled: only pages already touched need clearing.
+    // RAM pages read as zeros until written: only pages already written need clearing.
     for (uint64_t a = seg.addr + seg.fileSize, end = seg.addr + seg.memSize; a < end;) {
       uint64_t next = std::min((a | (PageSize - 1)) + 1, end);
       if (ram::page(ramObj, a)) ram::writeBytes(ramObj, a, zeros, next - a);

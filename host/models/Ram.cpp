@@ -2,6 +2,8 @@
 // native host word whose most significant byte is the target byte at the lowest address.
 // So the byte at A lies at page offset (A & 0xFFF) ^ 3, the halfword at ^ 2, the word at the
 // offset, and the double word is the native 64-bit value at the offset (word at A in bits 31:0).
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -23,14 +25,20 @@ namespace {
 
 constexpr uint64_t PageSize = 4096;
 constexpr uint64_t PageMask = PageSize - 1;
+constexpr uint64_t BlockSize = 512 * PageSize;
 
+// A page takes host memory when it is first written: the next page of the last block of
+// host memory, in the order of first writes. A page never written has none; it reads as
+// zeros.
 struct RamState {
   std::vector<std::pair<uint64_t, uint64_t>> ranges;  // [base, end), whole pages
-  std::unordered_map<uint64_t, uint8_t*> pages;       // by page address
+  std::unordered_map<uint64_t, uint8_t*> pages;       // the pages written, by page address
+  std::vector<void*> blocks;                          // BlockSize bytes each, zero-filled
+  uint64_t used = BlockSize;                          // bytes of the last block handed out
   void* reserve = std::malloc(16 * PageSize);  // room to report running out of host memory
 
   ~RamState() {
-    for (auto& entry : pages) std::free(entry.second);
+    for (void* block : blocks) munmap(block, BlockSize);
     std::free(reserve);
   }
 };
@@ -59,31 +67,50 @@ bool covered(const RamState& s, uint64_t addr, uint64_t size) {
   return true;
 }
 
-// The page of addr, allocated zero-filled on first touch (addr must be covered); null when
-// the host cannot allocate it.
-uint8_t* pageOf(RamState& s, uint64_t addr) {
-  const uint64_t base = addr & ~PageMask;
-  if (auto it = s.pages.find(base); it != s.pages.end()) return it->second;
-  if (auto* page = static_cast<uint8_t*>(std::aligned_alloc(PageSize, PageSize))) {
-    try {
-      s.pages.emplace(base, page);
-      std::memset(page, 0, PageSize);
-      return page;
-    } catch (const std::bad_alloc&) {
-      std::free(page);
-    }
-  }
-  // Out of host memory: the reserve goes, so that the caller can still report it.
-  std::free(s.reserve);
-  s.reserve = nullptr;
-  return nullptr;
+// The host page of addr, or null when the page has not been written.
+uint8_t* writtenPage(const RamState& s, uint64_t addr) {
+  auto it = s.pages.find(addr & ~PageMask);
+  return it == s.pages.end() ? nullptr : it->second;
 }
 
-// Allocates the pages of [addr, addr + size); false, with the first page the host cannot
-// allocate in *failed when asked, when it runs out of memory.
-bool allocated(RamState& s, uint64_t addr, uint64_t size, uint64_t* failed = nullptr) {
+const uint8_t ZeroPage[PageSize] = {};
+
+// What addr reads from: its host page, or a page of zeros.
+const uint8_t* readablePage(const RamState& s, uint64_t addr) {
+  const uint8_t* p = writtenPage(s, addr);
+  return p ? p : ZeroPage;
+}
+
+// The host page of addr (covered) for a write, given on the first one; null when the host
+// cannot allocate it.
+uint8_t* writablePage(RamState& s, uint64_t addr) {
+  const uint64_t base = addr & ~PageMask;
+  if (uint8_t* p = writtenPage(s, base)) return p;
+  try {
+    if (s.used == BlockSize) {
+      s.blocks.reserve(s.blocks.size() + 1);
+      void* block = mmap(nullptr, BlockSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (block == MAP_FAILED) throw std::bad_alloc();
+      s.blocks.push_back(block);
+      s.used = 0;
+    }
+    uint8_t* page = static_cast<uint8_t*>(s.blocks.back()) + s.used;
+    s.pages.emplace(base, page);
+    s.used += PageSize;
+    return page;
+  } catch (const std::bad_alloc&) {
+    // Out of host memory: the reserve goes, so that the caller can still report it.
+    std::free(s.reserve);
+    s.reserve = nullptr;
+    return nullptr;
+  }
+}
+
+// Gives host pages to [addr, addr + size) for writing; false, with the first page the host
+// cannot allocate in *failed when asked, when it runs out of memory.
+bool writable(RamState& s, uint64_t addr, uint64_t size, uint64_t* failed = nullptr) {
   for (uint64_t page = addr & ~PageMask; page < addr + size; page += PageSize) {
-    if (!pageOf(s, page)) {
+    if (!writablePage(s, page)) {
       if (failed) *failed = page;
       return false;
     }
@@ -98,10 +125,8 @@ std::string noHostMemory(uint64_t page) {
   return text;
 }
 
-uint8_t& byteAt(RamState& s, uint64_t addr) { return pageOf(s, addr)[(addr & PageMask) ^ 3]; }
-
-uint64_t readValue(RamState& s, uint64_t addr, unsigned sizeCode) {
-  uint8_t* p = pageOf(s, addr);
+uint64_t readValue(const RamState& s, uint64_t addr, unsigned sizeCode) {
+  const uint8_t* p = readablePage(s, addr);
   uint64_t o = addr & PageMask;
   if (sizeCode == 0) return p[o ^ 3];
   if (sizeCode == 1 && (o & 1) == 0) {
@@ -122,12 +147,13 @@ uint64_t readValue(RamState& s, uint64_t addr, unsigned sizeCode) {
   // Misaligned or crossing a page: the double word as two words, the rest from bytes.
   if (sizeCode == 3) return readValue(s, addr, 2) | readValue(s, addr + 4, 2) << 32;
   uint64_t v = 0;
-  for (unsigned i = 0; i < (1u << sizeCode); ++i) v = v << 8 | byteAt(s, addr + i);
+  for (unsigned i = 0; i < (1u << sizeCode); ++i) v = v << 8 | readValue(s, addr + i, 0);
   return v;
 }
 
+// The pages of [addr, addr + 2^sizeCode) are writable.
 void writeValue(RamState& s, uint64_t addr, unsigned sizeCode, uint64_t value) {
-  uint8_t* p = pageOf(s, addr);
+  uint8_t* p = writablePage(s, addr);
   uint64_t o = addr & PageMask;
   if (sizeCode == 0) {
     p[o ^ 3] = static_cast<uint8_t>(value);
@@ -144,7 +170,7 @@ void writeValue(RamState& s, uint64_t addr, unsigned sizeCode, uint64_t value) {
     writeValue(s, addr + 4, 2, value >> 32);
   } else {
     unsigned n = 1u << sizeCode;
-    for (unsigned i = 0; i < n; ++i) byteAt(s, addr + i) = static_cast<uint8_t>(value >> (8 * (n - 1 - i)));
+    for (unsigned i = 0; i < n; ++i) writeValue(s, addr + i, 0, value >> (8 * (n - 1 - i)));
   }
 }
 
@@ -183,23 +209,22 @@ void access(void* obj, oxle_MemTransaction* t, Kind kind) {
     if (Slot slot = slotOf(ram->Devices.Iface, kind)) return slot(ram->Devices.Obj, t);
   }
   RamState& s = *ram->State;
-  if (t->Size > 3 || !covered(s, addr, uint64_t{1} << t->Size)) return invalidAccess(ram, t, kind);
-  // The simulation cannot go on without the page: readValue and writeValue find it allocated.
-  if (uint64_t failed; !allocated(s, addr, uint64_t{1} << t->Size, &failed))
-    oxle_logFatal(ram, "%s", noHostMemory(failed).c_str());
-  switch (kind) {
-    case Fetch:
-    case Read: t->Value = readValue(s, addr, t->Size); break;
-    case Write: writeValue(s, addr, t->Size, t->Value); break;
-    case Exchange: {
-      uint64_t old = readValue(s, addr, t->Size);
-      writeValue(s, addr, t->Size, t->Value);
-      t->Value = old;
-      break;
-    }
-  }
-  t->Page = pageOf(s, addr);
+  const uint64_t size = uint64_t{1} << t->Size;
+  if (t->Size > 3 || !covered(s, addr, size)) return invalidAccess(ram, t, kind);
   t->Cycles = ram->Cycles;
+  if (kind == Fetch || kind == Read) {
+    // A page never written reads as zeros and goes without a host page in the reply: the
+    // initiator keeps no page that a first write would leave behind.
+    t->Value = readValue(s, addr, t->Size);
+    t->Page = writtenPage(s, addr);
+    return;
+  }
+  // The simulation cannot go on without the page.
+  if (uint64_t failed; !writable(s, addr, size, &failed)) oxle_logFatal(ram, "%s", noHostMemory(failed).c_str());
+  const uint64_t old = kind == Exchange ? readValue(s, addr, t->Size) : 0;
+  writeValue(s, addr, t->Size, t->Value);
+  if (kind == Exchange) t->Value = old;
+  t->Page = writtenPage(s, addr);
 }
 
 void fetch(void* obj, oxle_MemTransaction* t) { access(obj, t, Fetch); }
@@ -263,7 +288,7 @@ bool writeBytes(void* obj, uint64_t addr, const void* src, size_t size, std::str
   auto* from = static_cast<const uint8_t*>(src);
   // A page at a time: one lookup per page, bytes in target order.
   for (size_t i = 0; i < size;) {
-    uint8_t* p = pageOf(s, addr + i);
+    uint8_t* p = writablePage(s, addr + i);
     if (!p) {
       if (err) *err = noHostMemory((addr + i) & ~PageMask);
       return false;
@@ -280,8 +305,7 @@ bool readBytes(void* obj, uint64_t addr, void* dst, size_t size) {
   if (!covered(s, addr, size)) return false;
   auto* to = static_cast<uint8_t*>(dst);
   for (size_t i = 0; i < size;) {
-    const uint8_t* p = pageOf(s, addr + i);
-    if (!p) return false;
+    const uint8_t* p = readablePage(s, addr + i);
     const size_t o = (addr + i) & PageMask, n = std::min<size_t>(size - i, PageSize - o);
     for (size_t k = 0; k < n; ++k) to[i + k] = p[(o + k) ^ 3];
     i += n;
@@ -291,19 +315,17 @@ bool readBytes(void* obj, uint64_t addr, void* dst, size_t size) {
 
 uint32_t read32(void* obj, uint64_t addr) {
   RamState& s = *self(obj)->State;
-  return covered(s, addr, 4) && allocated(s, addr, 4) ? static_cast<uint32_t>(readValue(s, addr, 2)) : 0;
+  return covered(s, addr, 4) ? static_cast<uint32_t>(readValue(s, addr, 2)) : 0;
 }
 
-void write32(void* obj, uint64_t addr, uint32_t value) {
+bool write32(void* obj, uint64_t addr, uint32_t value) {
   RamState& s = *self(obj)->State;
-  if (covered(s, addr, 4) && allocated(s, addr, 4)) writeValue(s, addr, 2, value);
+  if (!covered(s, addr, 4) || !writable(s, addr, 4)) return false;
+  writeValue(s, addr, 2, value);
+  return true;
 }
 
-uint8_t* page(void* obj, uint64_t addr) {
-  auto& pages = self(obj)->State->pages;
-  auto it = pages.find(addr & ~PageMask);
-  return it == pages.end() ? nullptr : it->second;
-}
+uint8_t* page(void* obj, uint64_t addr) { return writtenPage(*self(obj)->State, addr); }
 
 }  // namespace ram
 }  // namespace oxle::host

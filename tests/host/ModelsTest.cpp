@@ -176,6 +176,70 @@ TEST_F(Models, RamHoldsTheTargetMemoryImage) {
   EXPECT_EQ(readTx(0x1012, 1), 0xBABEu);
 }
 
+// A page never written reads as zeros and takes no host memory: a read's reply carries no
+// page, so that no initiator keeps one that the first write would leave behind. A write
+// gives the page its host page, which every later access sees.
+TEST_F(Models, RamPageNeverWrittenReadsAsZeros) {
+  struct Case {
+    const char* first;  // the first access to the page
+    bool givesPage;
+  };
+  const Case cases[] = {{"fetch", false}, {"read", false}, {"read across pages", false}, {"readBytes", false},
+                        {"write", true},  {"exchange", true}, {"writeBytes", true}};
+  uint64_t base = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    base += 0x100000;  // two pages of their own
+    ram::addRange(ram, base, 0x2000);
+    const uint64_t at = base + 0xFFC;
+    const std::string first = c.first;
+    oxle_MemTransaction t = tx(at, 2, 0);
+    uint8_t bytes[4] = {9, 9, 9, 9};
+    if (first == "fetch") {
+      access->fetch(ram, &t);
+    } else if (first == "read") {
+      access->read(ram, &t);
+    } else if (first == "read across pages") {
+      t = tx(at, 3, 0);
+      access->read(ram, &t);
+    } else if (first == "readBytes") {
+      ASSERT_EQ(memory->readBytes(ram, bytes, at, 4, 0), 0);
+      EXPECT_EQ(std::memcmp(bytes, "\0\0\0\0", 4), 0);
+    } else if (first == "write") {
+      t.Value = 0;
+      access->write(ram, &t);
+    } else if (first == "exchange") {
+      access->exchange(ram, &t);
+    } else {
+      const uint8_t zeros[4] = {};
+      ASSERT_EQ(memory->writeBytes(ram, at, 4, zeros, 0), 0);
+      t.Page = ram::page(ram, at);
+    }
+    EXPECT_EQ(t.Value, 0u);
+    EXPECT_EQ(t.Page != nullptr, c.givesPage);
+    EXPECT_EQ(ram::page(ram, at) != nullptr, c.givesPage);
+    EXPECT_EQ(t.Page, ram::page(ram, at));
+    EXPECT_EQ(ram::read32(ram, at), 0u);
+
+    // A write afterwards, through the other door, is seen by every read.
+    ASSERT_TRUE(ram::write32(ram, at, 0xC0FFEE01));
+    uint8_t* page = ram::page(ram, at);
+    ASSERT_NE(page, nullptr);
+    if (c.givesPage) {
+      EXPECT_EQ(page, t.Page);
+    }
+    oxle_MemTransaction again = tx(at, 2);
+    access->read(ram, &again);
+    EXPECT_EQ(again.Value, 0xC0FFEE01u);
+    EXPECT_EQ(again.Page, page);
+    uint32_t native;
+    std::memcpy(&native, page + 0xFFC, 4);
+    EXPECT_EQ(native, 0xC0FFEE01u);
+    ASSERT_EQ(memory->readBytes(ram, bytes, at, 4, 0), 0);
+    EXPECT_EQ(std::memcmp(bytes, "\xC0\xFF\xEE\x01", 4), 0);
+  }
+}
+
 TEST_F(Models, RamExchangeSwapsAtTheTransactionSize) {
   writeTx(0x1000, 2, 0x11223344);
   oxle_MemTransaction t = tx(0x1000, 2, 0xAABBCCDD);

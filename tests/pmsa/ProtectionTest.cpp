@@ -338,9 +338,11 @@ TEST_F(Protection, UnconnectedReferencesAreReportedNotCalled) {
 TEST_F(Protection, NoProcessorNoCheck) {
   setSctlr(SctlrM);
   ASSERT_TRUE(host::setObjectProperty(mpuObj, "cpu", 0, ramObj));
+  ASSERT_TRUE(host::ram::write32(ramObj, 0x20000000, 0x5A5A1234));
   oxle_MemTransaction t = transaction(0x20000000, 2, 0);
   mem->read(mpuObj, &t);
   mem->read(mpuObj, &t);
+  EXPECT_EQ(t.Value, 0x5A5A1234u);
   EXPECT_NE(t.Page, nullptr);
   EXPECT_EQ(host::countLogs(host::LogLevel::TargetError), 0u);
   EXPECT_EQ(host::countLogs(host::LogLevel::Error), 1u);

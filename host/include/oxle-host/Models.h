@@ -4,8 +4,8 @@
 // The models are framework classes, created with createObject and wired with connect:
 //   "RAM"       interfaces "MemAccessIface", "MemoryIface"; properties "cycles" (cost of a
 //               transaction, type 8) and "devices" (reference, requires "MemAccessIface"),
-//               which receives every transaction on the device page. A transaction on a
-//               page that the host cannot allocate is a fatal error.
+//               which receives every transaction on the device page. A write to a page
+//               that the host cannot allocate is a fatal error; a read needs no memory.
 //   "Devices"   interface "MemAccessIface": console and exit registers.
 //   "IrqDouble" interface "IrqClientIface"; reference "cpuIrq" (requires "IrqCtrlIface"). A
 //               raised line stays asserted until the processor acknowledges it and is raised
@@ -27,20 +27,22 @@ inline constexpr uint64_t ExitRegister = 0xFFF00004;     // a word written ends 
 void registerModels();
 
 namespace ram {
-// Pages inside a range are allocated zero-filled on first touch; ranges grow to whole pages.
+// Pages inside a range read as zeros until written; a page takes a host page when first
+// written and keeps it while the RAM lives. Ranges grow to whole pages.
 void addRange(void* ram, uint64_t base, uint64_t size);
 bool mapped(void* ram, uint64_t addr, uint64_t size);
 // Bytes in all ranges together.
 uint64_t size(void* ram);
 // Byte blocks in target order; false (nothing copied) when a byte lies outside every range,
-// and false when the host cannot allocate a page (the bytes before it are copied; *err names
-// the page).
+// and writeBytes false when the host cannot allocate a page (the bytes before it are copied;
+// *err names the page). Reading takes no host memory.
 bool writeBytes(void* ram, uint64_t addr, const void* src, size_t size, std::string* err = nullptr);
 bool readBytes(void* ram, uint64_t addr, void* dst, size_t size);
-// Aligned target words (big-endian values); reads outside the ranges answer 0.
+// Aligned target words (big-endian values); reads outside the ranges answer 0. A write
+// answers false, writing nothing, outside the ranges or when the host cannot allocate the page.
 uint32_t read32(void* ram, uint64_t addr);
-void write32(void* ram, uint64_t addr, uint32_t value);
-// The host page holding addr, or null when it has not been touched yet.
+bool write32(void* ram, uint64_t addr, uint32_t value);
+// The host page holding addr, or null when the page has not been written (its bytes are 0).
 uint8_t* page(void* ram, uint64_t addr);
 }  // namespace ram
 
