@@ -1,7 +1,7 @@
 // The device page: a console register and an exit register. Replies carry no host page,
 // so the processor never caches the page and every access reaches the model.
+#include <cerrno>
 #include <cstdio>
-#include <string>
 
 #include "Classes.h"
 #include "oxle-c/Target/Cpu.h"
@@ -12,7 +12,8 @@ namespace oxle::host {
 namespace {
 
 struct DevicesState {
-  std::string console;
+  bool midLine = false;  // the last console byte was not a newline
+  int outputError = 0;   // errno of the first failed write to standard output
   bool exitWritten = false;
   uint32_t exitValue = 0;
 };
@@ -23,6 +24,15 @@ struct DevicesObject {
 };
 
 DevicesState& state(void* obj) { return *static_cast<DevicesObject*>(obj)->State; }
+
+// Standard output failed (errno says why): later console bytes go nowhere, and the
+// processor that wrote the byte, if one did, ends its run after this instruction.
+void outputFailed(DevicesState& s, const oxle_MemTransaction* t) {
+  s.outputError = errno ? errno : EIO;
+  if (!t || t->InitiatorType != oxIT_Cpu) return;
+  auto* cpu = getInterfaceAs<oxle_CpuIface>(t->Initiator, "CpuIface");
+  if (cpu && cpu->forceEarlyExit) cpu->forceEarlyExit(t->Initiator);
+}
 
 void read(void*, oxle_MemTransaction* t) {
   t->Value = 0;
@@ -35,9 +45,10 @@ void write(void* obj, oxle_MemTransaction* t) {
   t->Cycles = 0;
   DevicesState& s = state(obj);
   if (t->Pa == ConsoleRegister) {
-    char c = static_cast<char>(t->Value & 0xFF);
-    s.console += c;
-    std::fputc(c, stdout);
+    if (s.outputError) return;
+    const char c = static_cast<char>(t->Value & 0xFF);
+    s.midLine = c != '\n';
+    if (std::fputc(c, stdout) == EOF) outputFailed(s, t);
   } else if (t->Pa == ExitRegister) {
     s.exitWritten = true;
     s.exitValue = static_cast<uint32_t>(t->Value);
@@ -78,7 +89,13 @@ void registerDevicesClass() {
 
 namespace devices {
 
-const std::string& console(void* dev) { return state(dev).console; }
+bool midLine(void* dev) { return state(dev).midLine; }
+
+int flush(void* dev) {
+  DevicesState& s = state(dev);
+  if (!s.outputError && std::fflush(stdout) != 0) outputFailed(s, nullptr);
+  return s.outputError;
+}
 
 bool exitWritten(void* dev, uint32_t* value) {
   if (value) *value = state(dev).exitValue;

@@ -156,7 +156,7 @@ bool readSegment(const Image& image, const Segment& seg, std::vector<uint8_t>* b
   return f.read(seg.offset, bytes->data(), bytes->size(), image.path, err);
 }
 
-bool loadImage(void* ramObj, const Image& image, std::string* err) {
+bool loadImage(void* ramObj, const Image& image, std::string* err, bool (*stop)()) {
   uint64_t total = 0;
   for (const Segment& seg : image.segments) {
     if (onDevicePage(seg.addr, seg.memSize))
@@ -180,6 +180,7 @@ bool loadImage(void* ramObj, const Image& image, std::string* err) {
       chunk.resize(ChunkSize);
     }
     for (uint64_t done = 0; done < seg.fileSize;) {
+      if (stop && stop()) return fail(err, image.path + ": loading stopped");
       const size_t n = static_cast<size_t>(std::min<uint64_t>(ChunkSize, seg.fileSize - done));
       if (!f.read(seg.offset + done, chunk.data(), n, image.path, err)) return false;
       // Inside the RAM, checked above: a failure is the host's memory running out.

@@ -1,15 +1,19 @@
 // oxle-run: loads the processor plug-in, builds a machine of one processor, RAM, the device
 // page, a PMSA-cp15 object and an interrupt-controller double, loads a program and runs it.
 #include <CLI/CLI.hpp>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cinttypes>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -28,7 +32,7 @@ namespace {
 constexpr uint64_t AddressSpace = uint64_t{1} << 32;
 constexpr uint64_t DefaultRamSize = 0x10000000;
 
-const char* const Footer = R"(Numbers are decimal, or hexadecimal after 0x.
+const char* const Footer = R"text(Numbers are decimal, or hexadecimal after 0x.
 
 The machine: RAM at 0x00000000 (0x10000000 bytes, more with --ram), a PMSA-cp15 object as
 coprocessor 15 and memory filter (left out with --no-cp15), and the device page at 0xFFF00000:
@@ -43,7 +47,10 @@ no program, or no host memory to load the image; 70 when the simulation stops on
 error (a "fatal:" line on standard error), no host memory for a RAM page among them; 128
 plus the signal number when SIGINT, SIGTERM or SIGHUP stops the run at an instruction
 boundary (the exit line says so; the console bytes written so far are all on standard
-output).)";
+output), or stops the loading before any run; 141 (128 plus SIGPIPE's number) when the
+reader of standard output closes it: the run ends at an instruction boundary and the exit
+line reads "exit: Output failed (Broken pipe)" (another failed write to standard output
+ends it the same way, with status 1).)text";
 
 // Setup errors end the runner with status 2.
 int setupError(const std::string& msg) {
@@ -166,37 +173,65 @@ bool setCpuReference(void* cp15, void* cpu, std::string* err) {
   return setObjectProperty(cp15, "cpu", 0, cpu, err);
 }
 
-// SIGINT, SIGTERM and SIGHUP stop the board cleanly: the run ends at the next instruction
-// boundary through the processor's forceEarlyExit, which only stores two fields, and the
-// report and the console bytes follow as after any run. A second signal ends the runner at
-// once.
-volatile std::sig_atomic_t interruptedBy = 0;
-std::atomic<void*> signalledCpu{nullptr};
-std::atomic<void (*)(void*)> earlyExit{nullptr};
+// SIGINT, SIGTERM and SIGHUP stop the board cleanly. The handler only records the signal,
+// in lock-free atomics; the board's watch, an event of the run on the processor's own
+// thread, finds the record and ends the run at that instruction boundary through the
+// processor's forceEarlyExit, and the report and the console bytes follow as after any
+// run. The same signal again within RepeatWindow counts once (timeout(1) sends its signal
+// to the runner and then to the runner's process group); any other second signal, or the
+// same one later, ends the runner at once.
+constexpr int64_t RepeatWindow = 200000000;  // nanoseconds
+std::atomic<int> interruptedBy{0};
+std::atomic<int64_t> interruptedAt{0};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
+
+int64_t monotonicNanos() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
+  return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 extern "C" void onSignal(int sig) {
-  interruptedBy = sig;
-  void* cpu = signalledCpu.load();
-  if (auto stop = earlyExit.load(); cpu && stop) stop(cpu);
+  const int64_t now = monotonicNanos();
+  const int first = interruptedBy.load();
+  if (!first) {
+    interruptedAt = now;
+    interruptedBy = sig;
+    return;
+  }
+  if (sig == first && now - interruptedAt.load() < RepeatWindow) return;
+  // The default action, taken once this handler returns and unblocks the signal.
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
 }
+
+bool interrupted() { return interruptedBy.load() != 0; }
 
 void catchSignals() {
   struct sigaction sa = {};
   sa.sa_handler = onSignal;
-  sa.sa_flags = SA_RESETHAND | SA_RESTART;
+  sa.sa_flags = SA_RESTART;
+  // One handler at a time.
   sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
   for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
   // Under nohup SIGHUP stays ignored.
   struct sigaction hup = {};
   if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
+  // A closed standard output is a failed write (EPIPE) that the device model reports.
+  signal(SIGPIPE, SIG_IGN);
 }
 
-// The board's watch, an event of the run: at the run's first event check it ends a run that
-// a signal taken before the run began stopped (the run's start cleared that early exit);
-// then, every WatchPeriod cycles, it ends a run whose processor idles with no interrupt to
-// come. An idling processor jumps from event to event, so that end comes at once; a
-// running one meets the watch too rarely to notice.
-constexpr int64_t WatchPeriod = 100000000;
+// The board's watch, an event of the run, every WatchPeriod cycles: it ends the run when a
+// signal has come (at the run's first event check for one taken before the run began,
+// whose early exit the run's start cleared) or when the processor idles with no interrupt
+// to come. WatchPeriod bounds the cycles between a signal and the run's end; a running
+// processor meets the watch too rarely for its cost to show. An idling processor jumps from
+// event to event: there the watch comes after the next other event rather than adding
+// jumps of its own.
+constexpr int64_t WatchPeriod = int64_t{1} << 20;
 
 // Idling with no interrupt to come: nothing will wake the processor.
 bool idleForGood(void* cpu, void* dbl) {
@@ -207,16 +242,20 @@ struct Watch {
   int64_t id = 0;
   void* dbl = nullptr;
   const oxle_EventIface* events = nullptr;
+  void (*stop)(void*) = nullptr;  // the processor's forceEarlyExit
 };
 Watch watch;
 
 void watchEvent(oxle_Event* event) {
   void* cpu = event->Object;
-  if (interruptedBy || idleForGood(cpu, watch.dbl)) {
-    if (auto stop = earlyExit.load()) stop(cpu);
-  } else {
-    watch.events->postRelative(cpu, watch.id, WatchPeriod);
+  auto* header = static_cast<oxle_Cpu*>(cpu);
+  if (interrupted() || idleForGood(cpu, watch.dbl)) {
+    watch.stop(cpu);
+    return;
   }
+  int64_t from = header->Cycles;
+  if (header->State == oxCS_Idling) from = std::max(from, oxle_eventGetFirstTime(header->Queue));
+  watch.events->postAbsolute(cpu, watch.id, from < INT64_MAX - WatchPeriod ? from + WatchPeriod : INT64_MAX);
 }
 
 const char* signalName(int sig) {
@@ -265,7 +304,7 @@ int parseCommandLine(int argc, char** argv, Settings* s) {
   app.add_flag("--stats", s->stats, "print steps, cycles, wall time and MIPS");
   app.add_flag("--quiet", s->quiet, "omit the exit line, the register dump, warnings and info messages");
   app.add_flag("--list-classes", s->listClasses, "list the registered classes and exit");
-  app.add_option("--plugin", s->plugin, "plug-in library (default: next to this program)")->type_name("LIB");
+  app.add_option("--plugin", s->plugin, "plug-in library file (default: next to this program)")->type_name("LIB");
   app.add_option("program", s->program, "ELF32 big-endian ARM executable (BE-32)")->type_name("PROGRAM.elf");
   try {
     app.parse(argc, argv);
@@ -375,7 +414,7 @@ bool loadProgram(const Machine& m, const Program& p, std::string* err) {
   if (auto* reset = getInterfaceAs<oxle_ResetIface>(cpu, "ResetIface"); reset && reset->reset) reset->reset(cpu, 0);
   if (auto* power = getInterfaceAs<oxle_PowerIface>(cpu, "PowerIface"); power && power->powerOn) power->powerOn(cpu);
   for (auto& img : p.images)
-    if (!loadImage(m.ram, img, err)) return false;
+    if (!loadImage(m.ram, img, err, interrupted)) return false;
 
   // An entry with bit 0 set starts in Thumb state at the address with bit 0 clear.
   if (p.entry & 1) {
@@ -413,15 +452,11 @@ Outcome runBoard(const Settings& s, const Machine& m) {
   watch.id = oxle_eventPublish("runner.watch", cpu, watchEvent);
   watch.dbl = m.dbl;
   watch.events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
-  if (core && core->forceEarlyExit) {
-    earlyExit = core->forceEarlyExit;
-    signalledCpu = cpu;
-    if (watch.events && watch.events->postAbsolute && watch.events->postRelative)
-      watch.events->postAbsolute(cpu, watch.id, header->Cycles);
-  }
+  watch.stop = core ? core->forceEarlyExit : nullptr;
+  if (watch.stop && watch.events && watch.events->postAbsolute) watch.events->postAbsolute(cpu, watch.id, header->Cycles);
   Outcome out;
   auto start = std::chrono::steady_clock::now();
-  if (interruptedBy) {
+  if (interrupted()) {
     // Nothing ran.
   } else if (core && s.cycles) {
     uint64_t now = static_cast<uint64_t>(header->Cycles);
@@ -434,9 +469,8 @@ Outcome runBoard(const Settings& s, const Machine& m) {
     out.reason = core->step(cpu, s.steps);
   }
   out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  signalledCpu = nullptr;
   oxle_eventDeschedule(watch.id);
-  out.signal = interruptedBy;
+  out.signal = interruptedBy.load();
   // Whatever ended the run.
   out.idle = !out.signal && idleForGood(cpu, m.dbl);
   return out;
@@ -447,18 +481,18 @@ int report(const Settings& s, const Machine& m, const Outcome& out) {
   void* cpu = m.cpu;
   auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
   auto* header = reinterpret_cast<oxle_Cpu*>(cpu);
-  std::fflush(stdout);
+  const int outputError = devices::flush(m.dev);
   if (out.reason < 0 && !out.signal) {
     std::fprintf(stderr, "exit: unavailable\n");
     return 1;
   }
-  const std::string& console = devices::console(m.dev);
   if (!s.quiet) {
     // On a terminal the exit line starts a line of its own.
-    if (!console.empty() && console.back() != '\n' && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO))
-      std::fputc('\n', stderr);
+    if (devices::midLine(m.dev) && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
     if (out.signal)
       std::fprintf(stderr, "exit: Interrupted (%s)\n", signalName(out.signal));
+    else if (outputError)
+      std::fprintf(stderr, "exit: Output failed (%s)\n", std::strerror(outputError));
     else if (out.idle)
       std::fprintf(stderr, "exit: Idle (no interrupt to come)\n");
     else
@@ -482,17 +516,25 @@ int report(const Settings& s, const Machine& m, const Outcome& out) {
 
   uint32_t exitValue = 0;
   if (out.signal) return 128 + out.signal;
+  if (outputError) return outputError == EPIPE ? 128 + SIGPIPE : 1;
   if (devices::exitWritten(m.dev, &exitValue)) return static_cast<int>(exitValue & 0xFF);
   return out.reason == oxCER_Normal && !out.idle ? 0 : 1;
+}
+
+// A signal taken before the run: nothing ran.
+int interruptedBeforeRun(const Settings& s) {
+  const int sig = interruptedBy.load();
+  if (!s.quiet) std::fprintf(stderr, "oxle-run: interrupted (%s) before the run\n", signalName(sig));
+  return 128 + sig;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  catchSignals();
   Settings s;
   if (const int status = parseCommandLine(argc, argv, &s); status != Proceed) return status;
 
-  catchSignals();
   setLogCapture(false);
   setLogPrinted(s.quiet ? LogLevel::TargetError : LogLevel::Debug);
   std::string err;
@@ -506,7 +548,8 @@ int main(int argc, char** argv) {
 
   Program program;
   Machine m;
-  if (!readProgram(s, &program, &err) || !buildBoard(s, &m, &err) || !loadProgram(m, program, &err))
-    return setupError(err);
+  const bool ready = readProgram(s, &program, &err) && buildBoard(s, &m, &err) && loadProgram(m, program, &err);
+  if (interrupted()) return interruptedBeforeRun(s);
+  if (!ready) return setupError(err);
   return report(s, m, runBoard(s, m));
 }

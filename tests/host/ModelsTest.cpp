@@ -289,13 +289,15 @@ TEST_F(Models, DevicePageConsoleAndExit) {
 
   ASSERT_TRUE(connect(ram, "devices", 0, dev, "MemAccessIface"));
   testing::internal::CaptureStdout();
+  EXPECT_FALSE(devices::midLine(dev));
   writeTx(ConsoleRegister, 0, 'h');
   writeTx(ConsoleRegister, 0, 'i');
+  EXPECT_TRUE(devices::midLine(dev));
   t = tx(ConsoleRegister, 2, 0x1234560A);  // a word: its low byte
   access->write(ram, &t);
-  std::fflush(stdout);
+  EXPECT_FALSE(devices::midLine(dev));
+  EXPECT_EQ(devices::flush(dev), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "hi\n");
-  EXPECT_EQ(devices::console(dev), "hi\n");
   EXPECT_EQ(t.Page, nullptr);
   EXPECT_EQ(readTx(ConsoleRegister, 2), 0u);
 

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,7 +40,27 @@ std::vector<uint8_t> words(std::initializer_list<uint32_t> list) {
   return bytes;
 }
 
-std::string signalName(int sig) { return std::string("SIG") + sigabbrev_np(sig); }
+// mov r0, #0xFF000000; orr r0, r0, #0x00F00000: r0 = the device page
+constexpr uint32_t DevicePageToR0[] = {0xE3A004FF, 0xE380060F};
+
+// r0 = the device page; mov r1, #'x'; 1: strb r1, [r0]; b 1b
+std::vector<uint8_t> consoleLoop() {
+  return words({DevicePageToR0[0], DevicePageToR0[1], 0xE3A01078, 0xE5C01000, 0xEAFFFFFD});
+}
+
+// What the runner's exit line calls each signal.
+struct Signal {
+  int number;
+  const char* name;
+};
+constexpr Signal Int{SIGINT, "SIGINT"}, Term{SIGTERM, "SIGTERM"}, Hup{SIGHUP, "SIGHUP"};
+
+// How a runner started with Runner::start ended.
+struct Ended {
+  int status;       // as waitpid gives it
+  std::string err;  // standard error
+  long maxRssKiB;
+};
 
 class Runner : public ::testing::Test {
  protected:
@@ -55,11 +77,14 @@ class Runner : public ::testing::Test {
     std::ofstream(path(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
 
-  // The runner with args, in an address space of at most limitKiB when that is not 0.
-  Result run(const std::string& args, uint64_t limitKiB = 0) const {
+  // The runner with args, in an address space of at most limitKiB when that is not 0, in the
+  // working directory cwd when that is not empty.
+  Result run(const std::string& args, uint64_t limitKiB = 0, const std::string& cwd = "") const {
     std::string errFile = path("stderr");
-    std::string cmd = std::string(OXLE_RUNNER_PATH) + " " + args + " 2>" + errFile;
+    // Killed after a minute, should it not end.
+    std::string cmd = "timeout -s KILL 60 " + std::string(OXLE_RUNNER_PATH) + " " + args + " 2>" + errFile;
     if (limitKiB) cmd = "ulimit -v " + std::to_string(limitKiB) + " && exec " + cmd;
+    if (!cwd.empty()) cmd = "cd " + cwd + " && " + cmd;
     Result r{-1, "", ""};
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return r;
@@ -71,6 +96,47 @@ class Runner : public ::testing::Test {
     std::ifstream in(errFile, std::ios::binary);
     r.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     return r;
+  }
+
+  // The runner with args, its standard output on out (closed here; the test's own
+  // descriptors are close-on-exec), standard error in a file; finish() waits for it.
+  pid_t start(const std::vector<std::string>& args, int out, bool hupIgnored = false) const {
+    const std::string errFile = path("stderr");
+    std::vector<char*> argv{const_cast<char*>(OXLE_RUNNER_PATH)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ::dup2(out, STDOUT_FILENO);
+      ::dup2(err, STDERR_FILENO);
+      if (hupIgnored) ::signal(SIGHUP, SIG_IGN);
+      ::execv(OXLE_RUNNER_PATH, argv.data());
+      ::_exit(127);
+    }
+    ::close(out);
+    return pid;
+  }
+
+  static int devNull() { return ::open("/dev/null", O_WRONLY | O_CLOEXEC); }
+
+  // A runner that has not ended within a minute is killed, a failure.
+  Ended finish(pid_t pid) const {
+    Ended e{-1, "", 0};
+    struct rusage usage = {};
+    pid_t ended = 0;
+    for (int waited = 0; (ended = ::wait4(pid, &e.status, WNOHANG, &usage)) == 0; waited += 10) {
+      if (waited == 60000) {
+        ADD_FAILURE() << "the runner did not end within a minute";
+        ::kill(pid, SIGKILL);
+      }
+      ::poll(nullptr, 0, 10);
+    }
+    if (ended != pid) return e;
+    e.maxRssKiB = usage.ru_maxrss;
+    std::ifstream in(path("stderr"), std::ios::binary);
+    e.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return e;
   }
 
   fs::path dir;
@@ -198,79 +264,179 @@ TEST_F(Runner, ReportGoesToStderrAndQuietDropsIt) {
 
 // A signal stops the board at an instruction boundary: every console byte the program
 // wrote reaches standard output, whether a pipe or a file, the exit line names the signal
-// and the status is 128 plus its number. A SIGHUP that the parent ignores (nohup) stays
-// ignored.
+// and the status is 128 plus its number. The same signal twice at once (timeout(1) sends
+// it to the runner, then to its process group) counts once. A SIGHUP that the parent
+// ignores (nohup) stays ignored.
 TEST_F(Runner, SignalEndsTheRunCleanly) {
-  // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; mov r1, #'x'; 1: strb r1, [r0]; b 1b
-  write("loop.bin", words({0xE3A004FF, 0xE380060F, 0xE3A01078, 0xE5C01000, 0xEAFFFFFD}));
+  write("loop.bin", consoleLoop());
 
   struct Case {
-    std::vector<int> sent;  // one after each 16 KiB of console bytes; the last stops the run
-    bool pipe;              // else a file
+    std::vector<Signal> sent;  // one after each 16 KiB of console bytes; the last stops the run
+    bool pipe;                 // else a file
     bool hupIgnored = false;
+    bool twice = false;  // the last one sent twice at once
   };
-  const Case cases[] = {{{SIGINT}, true},  {{SIGTERM}, true},  {{SIGHUP}, true},
-                        {{SIGINT}, false}, {{SIGTERM}, false}, {{SIGHUP, SIGTERM}, true, true}};
+  const Case cases[] = {{{Int}, true},          {{Term}, true},  {{Hup}, true},
+                        {{Int}, false},         {{Term}, false}, {{Hup, Term}, true, true},
+                        {{Term}, true, false, true}, {{Int}, false, false, true}};
   for (const Case& c : cases) {
-    const std::string stopper = signalName(c.sent.back());
-    SCOPED_TRACE(stopper + (c.pipe ? " to a pipe" : " to a file") + (c.hupIgnored ? ", SIGHUP ignored" : ""));
-    const std::string outFile = path("out"), errFile = path("err"), image = path("loop.bin") + "@0x8000";
+    const Signal stopper = c.sent.back();
+    SCOPED_TRACE(std::string(stopper.name) + (c.twice ? " twice" : "") + (c.pipe ? " to a pipe" : " to a file") +
+                 (c.hupIgnored ? ", SIGHUP ignored" : ""));
+    const std::string outFile = path("out");
     fs::remove(outFile);
     int fds[2] = {-1, -1};
     if (c.pipe) {
-      ASSERT_EQ(::pipe(fds), 0);
+      ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    } else {
+      fds[1] = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
-    const pid_t pid = ::fork();
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1], c.hupIgnored);
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const int out = c.pipe ? fds[1] : ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      ::dup2(out, STDOUT_FILENO);
-      ::dup2(err, STDERR_FILENO);
-      if (c.pipe) ::close(fds[0]);
-      if (c.hupIgnored) ::signal(SIGHUP, SIG_IGN);
-      ::execl(OXLE_RUNNER_PATH, OXLE_RUNNER_PATH, "--load", image.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
+    auto send = [&](size_t i) {
+      ::kill(pid, c.sent[i].number);
+      if (c.twice && i + 1 == c.sent.size()) ::kill(pid, c.sent[i].number);
+    };
     // Signal once the program has written a few console blocks, then take everything.
     std::string out;
     size_t sent = 0;
     if (c.pipe) {
-      ::close(fds[1]);
       char buf[4096];
       for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
         if (n < 0 && errno == EINTR) continue;
         ASSERT_GT(n, 0);
         out.append(buf, static_cast<size_t>(n));
-        if (sent < c.sent.size() && out.size() >= 16384 * (sent + 1)) ::kill(pid, c.sent[sent++]);
+        if (sent < c.sent.size() && out.size() >= 16384 * (sent + 1)) send(sent++);
       }
       ::close(fds[0]);
     } else {
       for (; sent < c.sent.size(); ++sent) {
         while (!fs::exists(outFile) || fs::file_size(outFile) < 16384 * (sent + 1)) ::poll(nullptr, 0, 10);
-        ::kill(pid, c.sent[sent]);
+        send(sent);
       }
     }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    const Ended e = finish(pid);
     if (!c.pipe) {
       std::ifstream in(outFile, std::ios::binary);
       out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    std::ifstream errIn(errFile, std::ios::binary);
-    const std::string err{std::istreambuf_iterator<char>(errIn), std::istreambuf_iterator<char>()};
 
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(WEXITSTATUS(status), 128 + c.sent.back());
-    EXPECT_EQ(err.rfind("exit: Interrupted (" + stopper + ")\n", 0), 0u) << err;
+    ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(e.status), 128 + stopper.number);
+    EXPECT_EQ(e.err.rfind("exit: Interrupted (" + std::string(stopper.name) + ")\n", 0), 0u) << e.err;
     EXPECT_GE(out.size(), 16384 * c.sent.size());
     // Three instructions set up, then a store and a branch per byte.
-    const size_t at = err.find("\nsteps: ");
-    ASSERT_NE(at, std::string::npos) << err;
-    const uint64_t steps = std::stoull(err.substr(at + 8));
+    const size_t at = e.err.find("\nsteps: ");
+    ASSERT_NE(at, std::string::npos) << e.err;
+    const uint64_t steps = std::stoull(e.err.substr(at + 8));
     EXPECT_EQ(out.size(), (steps - 3 + 1) / 2);
     EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
   }
+}
+
+// A second signal ends the runner at once, even one blocked writing to standard output: a
+// different signal, or the same one again later. The same one at once counts once: the run
+// ends as after one when the output flows again.
+TEST_F(Runner, SecondSignalEndsTheRunnerAtOnce) {
+  write("loop.bin", consoleLoop());
+  struct Case {
+    Signal first, second;
+    int pauseMs;  // between the two
+    bool killed;  // by the second, else the run ends cleanly
+  };
+  const Case cases[] = {
+      {Int, Term, 0, true}, {Term, Hup, 0, true}, {Int, Int, 1000, true}, {Term, Term, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.first.name) + ", then " + c.second.name + " " + std::to_string(c.pauseMs) + " ms later");
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1]);
+    ASSERT_GE(pid, 0);
+    // Unread, the pipe fills and the runner blocks in a write.
+    for (int queued = 0; ::ioctl(fds[0], FIONREAD, &queued) == 0 && queued < 65536;) ::poll(nullptr, 0, 10);
+    ::kill(pid, c.first.number);
+    ::poll(nullptr, 0, c.pauseMs);
+    ::kill(pid, c.second.number);
+    if (c.killed) {
+      const Ended e = finish(pid);
+      ASSERT_TRUE(WIFSIGNALED(e.status)) << e.status << "\n" << e.err;
+      // Two signals pending together arrive in the order of their numbers.
+      EXPECT_TRUE(WTERMSIG(e.status) == c.second.number || WTERMSIG(e.status) == c.first.number) << WTERMSIG(e.status);
+    }
+    char buf[4096];
+    while (::read(fds[0], buf, sizeof buf) > 0) {
+    }
+    ::close(fds[0]);
+    if (!c.killed) {
+      const Ended e = finish(pid);
+      ASSERT_TRUE(WIFEXITED(e.status)) << e.status;
+      EXPECT_EQ(WEXITSTATUS(e.status), 128 + c.first.number);
+      EXPECT_EQ(e.err.rfind("exit: Interrupted (" + std::string(c.first.name) + ")\n", 0), 0u) << e.err;
+    }
+  }
+}
+
+// A standard output that fails ends the run at an instruction boundary, with the exit line
+// and the report: a pipe whose reader closed it (status 141, as for SIGPIPE), a full device.
+TEST_F(Runner, FailedStandardOutputEndsTheRun) {
+  write("loop.bin", consoleLoop());
+  struct Case {
+    const char* out;  // a pipe read for 10 bytes, else a file to open
+    int status;
+    const char* exitLine;
+  };
+  const Case cases[] = {{nullptr, 141, "exit: Output failed (Broken pipe)\n"},
+                        {"/dev/full", 1, "exit: Output failed (No space left on device)\n"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.out ? c.out : "pipe");
+    int fds[2] = {-1, -1};
+    if (c.out) {
+      fds[1] = ::open(c.out, O_WRONLY | O_CLOEXEC);
+    } else {
+      ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    }
+    ASSERT_GE(fds[1], 0);
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1]);
+    ASSERT_GE(pid, 0);
+    if (!c.out) {
+      char ten[10];
+      for (size_t got = 0; got < sizeof ten;) {
+        const ssize_t n = ::read(fds[0], ten + got, sizeof ten - got);
+        ASSERT_GT(n, 0);
+        got += static_cast<size_t>(n);
+      }
+      ::close(fds[0]);
+    }
+    const Ended e = finish(pid);
+    ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(e.status), c.status);
+    EXPECT_EQ(e.err.rfind(c.exitLine, 0), 0u) << e.err;
+    EXPECT_NE(e.err.find("\ncpsr: "), std::string::npos) << e.err;
+  }
+}
+
+// A signal while a large image loads stops the loading at once: nothing runs.
+TEST_F(Runner, SignalStopsTheLoading) {
+  write("big.bin", {});
+  fs::resize_file(path("big.bin"), 0x40000000);  // sparse: zeros that take no disk
+  const long startKiB = finish(start({"--steps", "1", "--load", path("z.bin") + "@0x8000"}, devNull())).maxRssKiB;
+  const pid_t pid = start({"--ram", "0x10000000:0x40000000", "--load", path("big.bin") + "@0x10000000"},
+                          devNull());
+  ASSERT_GE(pid, 0);
+  // Once RAM pages fill, the loading is under way.
+  const std::string statm = "/proc/" + std::to_string(pid) + "/statm";
+  for (long pages = 0; pages * 4 < startKiB + 32 * 1024;) {
+    std::ifstream in(statm);
+    long size = 0;
+    if (!(in >> size >> pages)) break;
+    ::poll(nullptr, 0, 1);
+  }
+  ::kill(pid, SIGINT);
+  const Ended e = finish(pid);
+  ASSERT_TRUE(WIFEXITED(e.status)) << e.status;
+  EXPECT_EQ(WEXITSTATUS(e.status), 128 + SIGINT);
+  EXPECT_EQ(e.err, "oxle-run: interrupted (SIGINT) before the run\n");
+  EXPECT_LT(e.maxRssKiB, 512 * 1024) << "the whole image loaded";
 }
 
 // A 16-bit WFI idles until an interrupt comes; with none to come the run ends at once,
@@ -299,6 +465,56 @@ TEST_F(Runner, IdleWithNoInterruptToComeEndsTheRun) {
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
     EXPECT_EQ(r.err.rfind(c.exitLine, 0), 0u) << c.args << "\n" << r.err;
   }
+}
+
+// What the runner keeps in host memory follows the RAM pages written: console bytes take
+// none, nor do RAM pages read but never written; an image takes its own size.
+TEST_F(Runner, MemoryFollowsThePagesWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's own memory hides the runner's";
+#endif
+  // r0 = the device page; mov r3, #0; str r3, [r0, #4]
+  write("exit.bin", words({DevicePageToR0[0], DevicePageToR0[1], 0xE3A03000, 0xE5803004}));
+  // r0 = the device page; mov r2, #0x01000000; mov r1, #'x'; 1: strb r1, [r0]; subs r2, r2, #1;
+  // bne 1b; str r2, [r0, #4]
+  write("console.bin", words({DevicePageToR0[0], DevicePageToR0[1], 0xE3A02401, 0xE3A01078, 0xE5C01000, 0xE2522001,
+                              0x1AFFFFFC, 0xE5802004}));
+  // mov r0, #0x01000000; add r1, r0, #0x02000000; 1: ldr r2, [r0], #4; cmp r0, r1; bne 1b;
+  // r0 = the device page; str r2, [r0, #4] (r2 = 0, as read)
+  write("read.bin", words({0xE3A00401, 0xE2801402, 0xE4902004, 0xE1500001, 0x1AFFFFFC, DevicePageToR0[0],
+                           DevicePageToR0[1], 0xE5802004}));
+  write("image.bin", {});
+  fs::resize_file(path("image.bin"), 0x2000000);
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    long allowedKiB;  // above a run that touches one page
+  };
+  const Case cases[] = {
+      {"16 MiB of console bytes", {"--load", path("console.bin") + "@0"}, 8 * 1024},
+      {"32 MiB of RAM read, never written", {"--load", path("read.bin") + "@0"}, 8 * 1024},
+      {"a 32 MiB image", {"--load", path("exit.bin") + "@0", "--load", path("image.bin") + "@0x01000000"},
+       (32 + 8) * 1024},
+  };
+  const long baseKiB = finish(start({"--load", path("exit.bin") + "@0"}, devNull())).maxRssKiB;
+  for (const Case& c : cases) {
+    const Ended e = finish(start(c.args, devNull()));
+    ASSERT_TRUE(WIFEXITED(e.status) && WEXITSTATUS(e.status) == 0) << c.what << "\n" << e.err;
+    EXPECT_LT(e.maxRssKiB, baseKiB + c.allowedKiB) << c.what << ": " << e.maxRssKiB << " KiB, against " << baseKiB;
+  }
+}
+
+// A program reads a page it never wrote (zeros), writes it, and reads it again, word and
+// byte: the reads after the write see it. The exit status sums what it read: 42.
+TEST_F(Runner, FirstWriteToAPageReadBeforeIsSeen) {
+  write("first.bin", words({0xE3A00601, 0xE5902000, 0xE5D04003,  // mov r0, #0x100000; ldr r2, [r0]; ldrb r4, [r0, #3]
+                            0xE3A01028, 0xE5801000,              // mov r1, #40; str r1, [r0]
+                            0xE5903000, 0xE5D05003,              // ldr r3, [r0]; ldrb r5, [r0, #3]
+                            0xE0833002, 0xE0833004, 0xE2455026,  // r3 += r2 + r4; r5 -= 38
+                            0xE0833005, DevicePageToR0[0], DevicePageToR0[1],
+                            0xE5803004}));  // r3 += r5; str r3 to the exit register
+  Result r = run("--load " + path("first.bin") + "@0");
+  EXPECT_EQ(r.status, 42) << r.err;
 }
 
 // The host running out of memory for RAM pages is one line, whether while loading (status 2)

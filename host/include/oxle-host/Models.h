@@ -47,7 +47,13 @@ uint8_t* page(void* ram, uint64_t addr);
 }  // namespace ram
 
 namespace devices {
-const std::string& console(void* dev);
+// The console keeps no copy of its bytes: they go to standard output as they come. When a
+// write to standard output fails, the bytes after it are dropped and the processor that
+// wrote the byte, if a processor did, is asked to end its run (forceEarlyExit).
+// The last console byte was not a newline.
+bool midLine(void* dev);
+// Flushes standard output; answers the errno of the first failed write, or 0.
+int flush(void* dev);
 bool exitWritten(void* dev, uint32_t* value);
 }  // namespace devices
 
@@ -93,8 +99,9 @@ bool readRaw(const std::string& path, uint64_t addr, Image* image, std::string* 
 bool readSegment(const Image& image, const Segment& seg, std::vector<uint8_t>* bytes, std::string* err);
 // Writes every segment into RAM; refuses the image, writing nothing, when a segment lies
 // outside the RAM ranges or overlaps the device page, or the segments together are larger
-// than the RAM; fails part way when the host cannot allocate a RAM page.
-bool loadImage(void* ram, const Image& image, std::string* err);
+// than the RAM; fails part way when the host cannot allocate a RAM page, or when stop,
+// asked before each block of the file's bytes, answers true.
+bool loadImage(void* ram, const Image& image, std::string* err, bool (*stop)() = nullptr);
 // An entry point the processor can start at: in RAM, off the device page, word-aligned
 // for A32 (bit 0 clear) or halfword-aligned with bit 0 set for Thumb.
 bool checkEntry(void* ram, uint64_t entry, std::string* err);
