@@ -4,7 +4,6 @@
 // masks, so each updateInterrupts, which a change of the masks brings, raises the asserted
 // lines again.
 #include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "Classes.h"
@@ -19,7 +18,12 @@ struct IrqState {
   std::vector<uint8_t> acks;
   uint64_t updates = 0;
   uint8_t asserted = 0;  // bit 0 IRQ, bit 1 FIQ
-  std::vector<std::pair<int64_t, uint8_t>> raises;  // event id, line
+  struct Raise {
+    int64_t id;  // its event
+    int64_t cycle;
+    uint8_t line;
+  };
+  std::vector<Raise> raises;
 };
 
 struct IrqDoubleObject {
@@ -47,8 +51,8 @@ const oxle_IrqClientIface IrqClient = {ackInterrupt, updateInterrupts};
 
 void raiseEvent(oxle_Event* ev) {
   auto& raises = self(ev->Object)->State->raises;
-  auto it = std::find_if(raises.begin(), raises.end(), [&](auto& r) { return oxle_eventPtrNS(r.first) == ev; });
-  if (it != raises.end()) irq::raiseNow(ev->Object, it->second);
+  auto it = std::find_if(raises.begin(), raises.end(), [&](auto& r) { return oxle_eventPtrNS(r.id) == ev; });
+  if (it != raises.end()) irq::raiseNow(ev->Object, it->line);
 }
 
 void* create(const char*, int, const oxle_CreateArg*) {
@@ -57,8 +61,8 @@ void* create(const char*, int, const oxle_CreateArg*) {
   return dbl;
 }
 
+// The raise events name the double: destroyObject unpublishes them before this.
 void dispose(void* obj) {
-  for (auto& r : self(obj)->State->raises) oxle_eventDeschedule(r.first);
   delete self(obj)->State;
   delete self(obj);
 }
@@ -94,7 +98,7 @@ bool raiseAt(void* dbl, int64_t cycle, uint8_t line) {
     return false;
   }
   int64_t id = oxle_eventPublish("irq.raise", dbl, raiseEvent);
-  self(dbl)->State->raises.emplace_back(id, line);
+  self(dbl)->State->raises.push_back({id, cycle, line});
   if (events && events->postAbsolute) {
     events->postAbsolute(cpu, id, cycle);
   } else {
@@ -107,8 +111,9 @@ bool raiseAt(void* dbl, int64_t cycle, uint8_t line) {
 
 bool quiet(void* dbl) {
   const IrqState& s = *self(dbl)->State;
-  return !s.asserted && std::none_of(s.raises.begin(), s.raises.end(),
-                                     [](const auto& r) { return oxle_eventIsScheduled(r.first) != 0; });
+  return !s.asserted && std::none_of(s.raises.begin(), s.raises.end(), [](const auto& r) {
+           return r.cycle < TimeCeiling && oxle_eventIsScheduled(r.id) != 0;
+         });
 }
 
 const std::vector<uint8_t>& acks(void* dbl) { return self(dbl)->State->acks; }

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "Target/Common/Cpu.h"
 #include "oxle-c/Target/Cpu.h"
 #include "oxle-host/Host.h"
 #include "oxle-host/Models.h"
@@ -346,6 +347,14 @@ TEST_F(Models, IrqDoubleRaisesThroughTheProcessorQueueAndRecords) {
   }
   EXPECT_EQ(irq::acks(dbl), (std::vector<uint8_t>{1, 0}));
   EXPECT_EQ(irq::updates(dbl), 3u);
+
+  // No event fires at or past the processor's time ceiling: a raise there never comes.
+  static_assert(TimeCeiling == oxle::cpu::TimeCeiling, "the host's copy of the processor's time ceiling");
+  ASSERT_TRUE(irq::raiseAt(dbl, TimeCeiling, 0));
+  ASSERT_TRUE(irq::raiseAt(dbl, INT64_MAX, 1));
+  EXPECT_TRUE(irq::quiet(dbl));
+  ASSERT_TRUE(irq::raiseAt(dbl, TimeCeiling - 1, 0));
+  EXPECT_FALSE(irq::quiet(dbl));
   destroyObject(dbl);
 }
 

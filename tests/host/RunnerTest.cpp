@@ -440,30 +440,43 @@ TEST_F(Runner, SignalStopsTheLoading) {
 }
 
 // A 16-bit WFI idles until an interrupt comes; with none to come the run ends at once,
-// though a limit lies far ahead (the limits bound a run that idles on by mistake).
-// Vectors: reset to the start, IRQ and FIQ to a handler that writes 42 to the exit
-// register; the start unmasks both and runs wfi; b . in Thumb.
+// though a limit lies far ahead (the limits bound a run that idles on by mistake). A raise
+// at or past the time ceiling (cycle 2^63 - 2^42) never comes; a line asserted but masked
+// does not wake the processor, yet it is one to come. Vectors: reset to the start, IRQ and
+// FIQ to a handler that writes 42 to the exit register; the start sets CPSR's mode and
+// masks and runs wfi; b . in Thumb.
 TEST_F(Runner, IdleWithNoInterruptToComeEndsTheRun) {
-  write("wfi.bin", words({0xEA00000B, 0, 0, 0, 0, 0, 0xEA000000, 0xEAFFFFFF,  // vectors
-                          0xE3A004FF, 0xE380060F, 0xE3A0102A, 0xE5801004,       // handler
-                          0xEAFFFFFE,                                           // b .
-                          0xE321F013, 0xE28F0001, 0xE12FFF10,  // msr cpsr_c, #0x13; add r0, pc, #1; bx r0
-                          0xBF30E7FE}));                       // wfi; b .
+  auto program = [](uint32_t msrCpsrC) {
+    return words({0xEA00000B, 0, 0, 0, 0, 0, 0xEA000000, 0xEAFFFFFF,  // vectors
+                  0xE3A004FF, 0xE380060F, 0xE3A0102A, 0xE5801004,       // handler
+                  0xEAFFFFFE,                                           // b .
+                  msrCpsrC, 0xE28F0001, 0xE12FFF10,  // msr cpsr_c, #...; add r0, pc, #1; bx r0
+                  0xBF30E7FE});                      // wfi; b .
+  };
+  write("wfi.bin", program(0xE321F013));         // Supervisor, IRQ and FIQ unmasked
+  write("wfi-irq-masked.bin", program(0xE321F093));  // IRQ masked
   struct Case {
+    const char* image;
     const char* args;
     int status;
     const char* exitLine;
   };
   const Case cases[] = {
-      {"--steps 100000", 1, "exit: Idle (no interrupt to come)\n"},
-      {"--cycles 5000", 1, "exit: Idle (no interrupt to come)\n"},
-      {"--irq 1000", 42, "exit: Break\n"},
-      {"--steps 100000 --fiq 300000000", 42, "exit: Break\n"},  // past the board's first watches
+      {"wfi.bin", "--steps 100000", 1, "exit: Idle (no interrupt to come)\n"},
+      {"wfi.bin", "--cycles 5000", 1, "exit: Idle (no interrupt to come)\n"},
+      {"wfi.bin", "--irq 1000", 42, "exit: Break\n"},
+      {"wfi.bin", "--steps 100000 --fiq 300000000", 42, "exit: Break\n"},  // past the board's first watches
+      {"wfi.bin", "--irq 9223372036854775807", 1, "exit: Idle (no interrupt to come)\n"},
+      {"wfi.bin", "--fiq 9223367638808264703", 1, "exit: Idle (no interrupt to come)\n"},  // the ceiling
+      {"wfi-irq-masked.bin", "--cycles 5000 --irq 1000", 0, "exit: Normal\n"},
+      {"wfi-irq-masked.bin", "--steps 100000 --irq 1000", 0, "exit: Normal\n"},
+      {"wfi-irq-masked.bin", "--cycles 5000 --irq 1000 --fiq 9223372036854775807", 0, "exit: Normal\n"},
+      {"wfi-irq-masked.bin", "--irq 1000 --fiq 3000", 42, "exit: Break\n"},
   };
   for (const Case& c : cases) {
-    Result r = run(std::string(c.args) + " --load " + path("wfi.bin") + "@0");
-    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
-    EXPECT_EQ(r.err.rfind(c.exitLine, 0), 0u) << c.args << "\n" << r.err;
+    Result r = run(std::string(c.args) + " --load " + path(c.image) + "@0");
+    EXPECT_EQ(r.status, c.status) << c.image << " " << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind(c.exitLine, 0), 0u) << c.image << " " << c.args << "\n" << r.err;
   }
 }
 

@@ -19,6 +19,11 @@
 
 namespace oxle::host {
 
+// The processor fires no event at or past this cycle (its time ceiling). The plug-in keeps
+// the value to itself, the framework's headers carry none: this is a copy, and the host
+// model tests check that the two agree.
+inline constexpr int64_t TimeCeiling = INT64_MAX - (int64_t{1} << 42);
+
 inline constexpr uint64_t DevicePage = 0xFFF00000;
 inline constexpr uint64_t ConsoleRegister = 0xFFF00000;  // a byte written goes to stdout
 inline constexpr uint64_t ExitRegister = 0xFFF00004;     // a word written ends the run
@@ -61,7 +66,7 @@ namespace irq {
 // Raises the line (0 IRQ, 1 FIQ) at the given cycle through an event in the processor's queue.
 bool raiseAt(void* dbl, int64_t cycle, uint8_t line);
 bool raiseNow(void* dbl, uint8_t line);
-// No raise still to come and no line asserted.
+// No raise still to come and no line asserted; a raise at or past TimeCeiling never comes.
 bool quiet(void* dbl);
 const std::vector<uint8_t>& acks(void* dbl);
 uint64_t updates(void* dbl);
