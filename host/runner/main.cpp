@@ -120,6 +120,10 @@ bool parseRam(const std::string& spec, RamRange* r, std::string* err) {
   return !why;
 }
 
+// --plugin names a file, as every file option does: a bare name is one in the working
+// directory, which dlopen would look for on the library path instead.
+std::string pluginFile(const std::string& name) { return name.find('/') == std::string::npos ? "./" + name : name; }
+
 // The plug-in beside the runner (the build tree), else where an installation puts it.
 std::string defaultPlugin() {
   std::error_code ec;
@@ -538,7 +542,7 @@ int main(int argc, char** argv) {
   setLogCapture(false);
   setLogPrinted(s.quiet ? LogLevel::TargetError : LogLevel::Debug);
   std::string err;
-  if (!loadPlugin(s.plugin.empty() ? defaultPlugin() : s.plugin, &err)) return setupError(err);
+  if (!loadPlugin(s.plugin.empty() ? defaultPlugin() : pluginFile(s.plugin), &err)) return setupError(err);
   registerModels();
   if (s.listClasses) {
     listClasses();

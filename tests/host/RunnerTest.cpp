@@ -161,6 +161,25 @@ TEST_F(Runner, ReportsSetupErrors) {
   EXPECT_EQ(r.status, 2);
 }
 
+// --plugin names a file: a bare name is one in the working directory, not a library that
+// the dynamic loader looks for on its path.
+TEST_F(Runner, PluginOptionNamesAFile) {
+  fs::copy_file(OXLE_PLUGIN_PATH, dir / "plugin.so");
+  struct Case {
+    const char* plugin;
+    int status;
+    const char* says;  // on standard output, else on standard error
+  };
+  const Case cases[] = {{"plugin.so", 0, "class ARMv7-R (processor)\n"},
+                        {"./plugin.so", 0, "class ARMv7-R (processor)\n"},
+                        {"libm.so.6", 2, "cannot open"}};
+  for (const Case& c : cases) {
+    Result r = run(std::string("--list-classes --plugin ") + c.plugin, 0, dir.string());
+    EXPECT_EQ(r.status, c.status) << c.plugin << "\n" << r.err;
+    EXPECT_NE((c.status ? r.err : r.out).find(c.says), std::string::npos) << c.plugin << "\n" << r.out << r.err;
+  }
+}
+
 // Every refusal is one line on stderr, nothing on stdout, and status 2, before any run.
 TEST_F(Runner, RefusesBadFilesImagesAndNumbers) {
   std::vector<uint8_t> object = handMadeElf();
