@@ -372,7 +372,8 @@ TEST_F(Runner, SecondSignalEndsTheRunnerAtOnce) {
     const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1]);
     ASSERT_GE(pid, 0);
     // Unread, the pipe fills and the runner blocks in a write.
-    for (int queued = 0; ::ioctl(fds[0], FIONREAD, &queued) == 0 && queued < 65536;) ::poll(nullptr, 0, 10);
+    const int capacity = ::fcntl(fds[0], F_GETPIPE_SZ);
+    for (int queued = 0; ::ioctl(fds[0], FIONREAD, &queued) == 0 && queued < capacity;) ::poll(nullptr, 0, 10);
     ::kill(pid, c.first.number);
     ::poll(nullptr, 0, c.pauseMs);
     ::kill(pid, c.second.number);
