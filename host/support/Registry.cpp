@@ -84,13 +84,13 @@ bool storeInteger(char* at, int type, uint64_t value, std::string* err) {
 }
 
 // Asks a write hook, when there is one, to let element index of what (a property or a
-// register) become value.
-bool hookAllows(void* obj, oxle_PropertyWriteHook hook, const std::string& what, int index, const void* value,
+// register) become value, which the hook may change.
+bool hookAllows(void* obj, oxle_PropertyWriteHook hook, const std::string& what, int index, void* value,
                 std::string* err) {
   if (!hook || hook(obj, index, value)) return true;
   return fail(err, "write of " + what + " refused by its class");
 }
-bool hookAllows(void* obj, const PropertyInfo* p, int index, const void* value, std::string* err) {
+bool hookAllows(void* obj, const PropertyInfo* p, int index, void* value, std::string* err) {
   return hookAllows(obj, p->writeHook, "property " + p->name, index, value, err);
 }
 
@@ -221,7 +221,7 @@ void dropReferences(void* other, const ClassInfo* cls, const void* obj) {
       void* named;
       std::memcpy(&named, at, sizeof named);
       if (named != obj) continue;
-      const oxle_IfaceRef none{nullptr, nullptr};
+      oxle_IfaceRef none{nullptr, nullptr};
       if (p.writeHook) p.writeHook(other, i, &none);
       std::memset(at, 0, elementSize(p.type));
     }
@@ -437,7 +437,7 @@ bool connectPort(void* obj, const std::string& port, void* peer, const std::stri
   if (!typeMatches(pp, mine, err) || !endsElsewhere(obj, port, peer, theirs->typeName, err) ||
       !endsElsewhere(peer, peerProperty, obj, mine->typeName, err))
     return false;
-  const oxle_IfaceRef ref{peer, theirs->table}, back{obj, mine->table};
+  oxle_IfaceRef ref{peer, theirs->table}, back{obj, mine->table};
   if (!hookAllows(obj, p, 0, &ref, err) || !hookAllows(peer, pp, 0, &back, err)) return false;
   std::memcpy(at, &ref, sizeof ref);
   std::memcpy(peerAt, &back, sizeof back);

@@ -7,6 +7,7 @@
 
 #include "Fixture.h"
 #include "Target/ARM/IntrinsicsContract.h"
+#include "Target/Common/Cpu.h"
 
 namespace {
 
@@ -40,6 +41,29 @@ TEST_F(ProcessorTest, PropertyWritesTakeOnlyTheirValues) {
     ASSERT_TRUE(oxle::host::getProperty(obj, c.property, 0, &after));
     EXPECT_EQ(after, c.taken ? c.value & 0xFFFFFFFF : before);
     EXPECT_EQ(oxle::host::countLogs(LogLevel::Error), c.taken ? 0u : 1u);
+  }
+}
+
+// A "cycles" value outside [0, TimeCeiling] is taken as the bound nearest to it, with a
+// warning: the write succeeds and the count is the value the answer stands for.
+TEST_F(ProcessorTest, CyclesWritesAreHeldInRangeAndTaken) {
+  using oxle::cpu::TimeCeiling;
+  struct Case {
+    int64_t value, count;
+    size_t warnings;
+  };
+  const Case cases[] = {{100, 100, 0},        {TimeCeiling, TimeCeiling, 0},     {-5, 0, 1},
+                        {INT64_MIN, 0, 1},   {INT64_MAX, TimeCeiling, 1},       {TimeCeiling + 1, TimeCeiling, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    oxle::host::clearLogs();
+    std::string err;
+    EXPECT_TRUE(oxle::host::setProperty(obj, "cycles", 0, static_cast<uint64_t>(c.value), &err)) << err;
+    uint64_t count = 0;
+    ASSERT_TRUE(oxle::host::getProperty(obj, "cycles", 0, &count));
+    EXPECT_EQ(static_cast<int64_t>(count), c.count);
+    EXPECT_EQ(oxle::host::countLogs(LogLevel::Warning), c.warnings);
+    EXPECT_EQ(oxle::host::countLogs(LogLevel::Error), 0u);
   }
 }
 

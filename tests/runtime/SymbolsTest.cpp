@@ -192,7 +192,7 @@ TEST(ContractNames, HoldEveryExtractorAndTheEntryPoints) {
                            "emu__fetchInst_a32Isa", "emu__fetchInst_thumbIsa", "emu.trap.data_abort",
                            "emu.trap.virtual_irq", "primaryDecoderMask", "isaVersion", "pageSize",
                            "defaultInstrTiming", "trapPenalty", "branchTakenCost", "branchNotTakenCost",
-                           "emu__memory_read", "emu__arm_setCpsr", "emu__getField_u", "oxle_clz32"})
+                           "emu__memory_read", "emu__arm_setCpsr", "emu__getField_u", "oxle_clz32", "cpu_irq"})
     EXPECT_EQ(contract.count(name), 1u) << name;
 }
 

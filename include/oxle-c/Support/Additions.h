@@ -15,8 +15,11 @@ extern "C" {
 
 /* Called before the framework changes element index of a property through its property
    interface (a value, an object or a connection), with value pointing at the new element.
-   The change is made only when the hook answers nonzero; a hook that refuses logs why. */
-typedef int (*oxle_PropertyWriteHook)(void* obj, int index, const void* value);
+   When the hook answers nonzero the framework stores the element as the hook left it (a hook
+   may change it, as the processor holds a "cycles" value within its range) and the write
+   succeeds; when it answers 0 nothing is stored and the write fails; a hook that refuses or
+   changes a value logs why. */
+typedef int (*oxle_PropertyWriteHook)(void* obj, int index, void* value);
 OXLE_OPTIONAL void oxle_setPropertyWriteHook(oxle_Class* cls, const char* propertyName,
                                              oxle_PropertyWriteHook hook);
 /* The same for a register of a register bank: the hook sees the register's new value (index 0),

@@ -49,6 +49,8 @@ int emu__setjmp(cpu_t* cpu) { return setjmp(cpu->Super.jmpbuf.buf); }
 
 oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu) {
   using oxle::cpu::TimeCeiling;
+  // Disposed during its run, the processor dispatches nothing more: the run ends.
+  if (cpu->Super.Flags & oxle::cpu::DisposedInRun) return cpu->Super.State;
   // Events fire below the ceiling only; at the ceiling the count has no room for another
   // instruction and the run ends as at its exit event.
   const bool full = cpu->Super.Cycles >= TimeCeiling;

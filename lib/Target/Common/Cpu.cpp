@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "Target/Common/Slots.h"
 
@@ -104,9 +105,13 @@ bool refusedInRun(oxle_Cpu* cpu, const char* operation) {
 oxle_CpuExitReason stepWithExitAt(oxle_Cpu* cpu, uint64_t steps, int64_t end) {
   cpu->EndRunEventCycles = static_cast<uint64_t>(end);
   postAbsolute(cpu, cpu->ExitEventID, end);
-  oxle_CpuExitReason r = step(cpu, steps);
-  cpu->EndRunEventCycles = ~uint64_t{0};
-  return r;
+  return step(cpu, steps);
+}
+
+// The processor's own events, which no record left behind may keep scheduled.
+void descheduleOwnEvents(oxle_Cpu* cpu) {
+  oxle_eventDeschedule(cpu->ExitEventID);
+  oxle_eventDeschedule(cpu->NullEventID);
 }
 
 }  // namespace
@@ -118,6 +123,10 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   // without property write hooks) is held here, before the loop adds to it.
   cpu->Cycles = heldCount(cpu, cpu->Cycles);
   cpu->Flags = 0;
+  // Read as stored: a state written from outside may be none of the enumerators.
+  uint32_t state;
+  std::memcpy(&state, &cpu->State, sizeof state);
+  if (state == oxCS_Nominal || state == oxCS_Idling) (void)cpu_irq();
   if (!cpu->Machine.Obj) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
   // A NextEvent written from outside may lie past the ceiling the loop relies on.
   cpu->NextEvent = eventHorizon(cpu->NextEvent);
@@ -125,8 +134,14 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   const __int128 sum = static_cast<__int128>(cpu->Steps) + steps;
   const uint64_t limit = steps == 0 || sum > INT64_MAX ? INT64_MAX : static_cast<uint64_t>(sum);
   const int r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
-  oxle_eventDeschedule(cpu->ExitEventID);
-  oxle_eventDeschedule(cpu->NullEventID);
+  // Disposed during the run: nothing of it is touched from here on.
+  if (cpu->Flags & DisposedInRun) {
+    oxle_disposeEventQueue(cpu->Queue);
+    freeRecord(cpu);
+    return static_cast<oxle_CpuExitReason>(r);
+  }
+  descheduleOwnEvents(cpu);
+  cpu->EndRunEventCycles = ~uint64_t{0};
   if (r == oxCER_Normal && cpu->Steps == INT64_MAX) oxle_logWarning(cpu, "step count at its largest value: the run ends");
   return static_cast<oxle_CpuExitReason>(r);
 }
@@ -138,9 +153,7 @@ oxle_CpuExitReason run(void* obj, uint64_t cycles) {
   const int64_t end = spanEnd(cpu->Cycles, cycles);
   cpu->EndRunEventCycles = static_cast<uint64_t>(end);
   postRelative(cpu, cpu->ExitEventID, end - cpu->Cycles);
-  oxle_CpuExitReason r = step(cpu, INT64_MAX);
-  cpu->EndRunEventCycles = ~uint64_t{0};
-  return r;
+  return step(cpu, INT64_MAX);
 }
 
 oxle_CpuExitReason runUntil(void* obj, uint64_t cycle) {
@@ -164,6 +177,18 @@ void forceEarlyExit(void* obj) {
   oxle_Cpu* cpu = asCpu(obj);
   cpu->Flags |= EarlyExitRequested;
   cpu->NextEvent = cpu->Cycles;
+}
+
+void dispose(oxle_Cpu* cpu) {
+  // While the ids are still the processor's: the framework may hand them out again.
+  descheduleOwnEvents(cpu);
+  if (!emu__isRunning(reinterpret_cast<cpu_t*>(cpu))) {
+    oxle_disposeEventQueue(cpu->Queue);
+    freeRecord(cpu);
+    return;
+  }
+  cpu->Flags |= DisposedInRun;
+  forceEarlyExit(cpu);
 }
 
 // ---- Clock.
@@ -237,3 +262,5 @@ const oxle_ClockIface ClockIface = {
 };
 
 }  // namespace oxle::cpu
+
+extern "C" int cpu_irq(void) { return 0; }

@@ -11,6 +11,9 @@ typedef struct armv7_t cpu_t;
 // The interpreter loop: runs until Steps reaches the absolute limit or the run ends otherwise.
 #pragma GCC visibility push(default)  // exported from the plug-in
 int emu__emulate(cpu_t* cpu, uint64_t limit);
+// A hook for the framework, called at the start of each step() while the processor runs or
+// idles; it does nothing and answers 0, and step() ignores the answer.
+int cpu_irq(void);
 #pragma GCC visibility pop
 // Whether the loop of cpu is running on this thread.
 int emu__isRunning(const cpu_t* cpu);
@@ -24,6 +27,7 @@ inline constexpr int64_t NullEventPeriod = 100000000;
 // ExitEventFired is also set when an event dispatch finds the cycle count at or past TimeCeiling.
 inline constexpr uint32_t ExitEventFired = 1u << 0;          // Flags: the run-exit event fired
 inline constexpr uint32_t EarlyExitRequested = 1u << 1;      // Flags: forceEarlyExit was called
+inline constexpr uint32_t DisposedInRun = 1u << 2;           // Flags: disposed; freed when the run ends
 inline constexpr uint32_t HaltedKeepsDispatching = 1u << 0;  // StickyFlags: events go on while halted
 
 // Counters near their largest values. A memory transaction costs at most MaxAccessCost
@@ -40,6 +44,13 @@ inline int64_t eventHorizon(int64_t firstTime) { return firstTime < TimeCeiling 
 // within [0, TimeCeiling] with a warning when it lies outside: from there the loop's
 // additions have room below INT64_MAX, and time runs forward to the next event.
 int64_t heldCount(const void* cpu, int64_t count);
+
+// After a call from the run into another model: a count that the model wrote (the "cycles"
+// property in a framework without write hooks) is held as above before the loop adds to it.
+// The loop's own count, which the call left as it was, may stand past the ceiling.
+inline void holdWrittenCount(oxle_Cpu* cpu, int64_t before) {
+  if (__builtin_expect(cpu->Cycles != before, 0)) cpu->Cycles = heldCount(cpu, cpu->Cycles);
+}
 
 // a + b, held at the largest or smallest value instead of wrapping.
 inline int64_t saturatingAdd(int64_t a, int64_t b) {
@@ -71,6 +82,11 @@ void* getMachine(void* obj);
 void forceEarlyExit(void* obj);
 // The class's busy query: no object may be destroyed while the processor runs.
 int inRun(const void* obj);
+// Disposal of a processor: at once between runs; during its run (where the framework did not
+// refuse it) the run ends at its next event check and the record is freed once it has unwound.
+// The processor model frees the record in freeRecord.
+void dispose(oxle_Cpu* cpu);
+void freeRecord(oxle_Cpu* cpu);
 
 // The clock's view of an exit reason.
 oxle_ClockStopReason clockStopReason(oxle_CpuExitReason reason);

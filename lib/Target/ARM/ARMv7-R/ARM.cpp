@@ -75,13 +75,8 @@ void* create(const char*, int, const oxle_CreateArg*) {
 }
 
 void dispose(void* obj) {
-  armv7_t* s = asArm(obj);
-  // No scheduled event may name a freed object.
-  oxle_eventDeschedule(s->Super.ExitEventID);
-  oxle_eventDeschedule(s->Super.NullEventID);
-  oxle_disposeEventQueue(s->Super.Queue);
-  liveProcessors().erase(s);
-  std::free(s);
+  liveProcessors().erase(obj);
+  oxle::cpu::dispose(&asArm(obj)->Super);
 }
 
 void resetfunc(void* obj, int32_t) {
@@ -251,38 +246,36 @@ int32_t elementValue(const void* value) {
   return v;
 }
 
-int checkState(void* obj, int, const void* value) {
+int checkState(void* obj, int, void* value) {
   const int32_t v = elementValue(value);
   if (v == oxCS_Nominal || v == oxCS_Halted || v == oxCS_Idling) return 1;
   oxle_logError(obj, "state %d is not a run state: refused", v);
   return 0;
 }
 
-int checkPowerState(void* obj, int, const void* value) { return powerStateAccepted(obj, elementValue(value)); }
+int checkPowerState(void* obj, int, void* value) { return powerStateAccepted(obj, elementValue(value)); }
 
-int checkCpsr(void* obj, int, const void* value) {
+int checkCpsr(void* obj, int, void* value) {
   return iface::psrModeAccepted(asArm(obj), "CPSR", static_cast<uint32_t>(elementValue(value)));
 }
 
 // An SPSR holds 0 until an exception writes it: the value it holds may be written back.
-int checkSpsr(void* obj, int index, const void* value) {
+int checkSpsr(void* obj, int index, void* value) {
   const uint32_t v = static_cast<uint32_t>(elementValue(value));
   return v == asArm(obj)->SPSR[index] || iface::psrModeAccepted(asArm(obj), "SPSR", v);
 }
 
-// A count outside [0, TimeCeiling] is not taken as it stands: the hook writes the bound
-// nearest to it, with a warning, and answers that the framework's own write is not made.
-int holdCycles(void* obj, int, const void* value) {
+// A count outside [0, TimeCeiling] is taken as the bound nearest to it, with a warning.
+int holdCycles(void* obj, int, void* value) {
   int64_t count;
   std::memcpy(&count, value, sizeof count);
-  const int64_t held = oxle::cpu::heldCount(obj, count);
-  if (held == count) return 1;
-  asArm(obj)->Super.Cycles = held;
-  return 0;
+  count = oxle::cpu::heldCount(obj, count);
+  std::memcpy(value, &count, sizeof count);
+  return 1;
 }
 
 // The cached host pages came from the memory connected so far.
-int memoryChanges(void* obj, int, const void*) {
+int memoryChanges(void* obj, int, void*) {
   emptyAtcs(asArm(obj));
   return 1;
 }
@@ -360,3 +353,6 @@ oxle_Class* registerClass(const char* name) {
 }
 
 }  // namespace oxle::arm
+
+// The record that create allocated.
+void oxle::cpu::freeRecord(oxle_Cpu* cpu) { std::free(cpu); }

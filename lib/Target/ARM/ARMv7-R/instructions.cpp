@@ -91,7 +91,9 @@ constexpr bool inCodeOrder(const int (&codes)[N]) {
   cpu_t* cpu = L.cpu;
   if (!cpu->IrqClient.Iface) return;
   writeBack(L);
+  const int64_t before = cpu->Super.Cycles;
   cpu->IrqClient.Iface->ackInterrupt(cpu->IrqClient.Obj, line);
+  oxle::cpu::holdWrittenCount(&cpu->Super, before);
   reload(L);
 }
 
