@@ -16,6 +16,14 @@ typedef enum oxle_InitiatorType {
   oxIT_Unknown = 2
 } oxle_InitiatorType;
 
+/* Value carries the data of a read, write or exchange: a byte, halfword or word in its low
+   bits as a number; a doubleword (Size 3) as two words, the word at the lower address in bits
+   31:0 and the word at the higher address in bits 63:32.
+
+   A host page (Page) holds the target's 4096 bytes as big-endian words: each aligned target
+   word is the host's native 32-bit integer at its offset o, its most significant byte the
+   byte at the lowest address, so that the byte at o sits at o ^ 3 and the halfword at
+   o ^ 2. The processor reads and writes host pages in this layout. */
 typedef struct oxle_MemTransaction {
   uint64_t Va;
   uint64_t Pa;
@@ -45,8 +53,12 @@ typedef oxle_AtcEntry oxle_Atc[oxATC_Kinds][oxATC_Slots];
 
 /* A processor keeps the host pages that replies hand it (Page) and reads and writes them
    directly until it is told otherwise: a framework that remaps, frees or changes the pages
-   behind a memory model, or destroys the model, must first call the processor's
-   invalidateAtc (CpuIface). Connecting a new memAccess or memory reference empties them. */
+   behind a memory model, destroys the model, or connects a new memAccess or memory
+   reference to the processor, must first call the processor's invalidateAtc (CpuIface).
+   invalidateAtc empties the user and privileged caches only, never the hypervisor cache
+   that Hyp mode uses. Where the framework offers property write hooks
+   (oxle-c/Support/Additions.h), connecting a new memAccess or memory reference empties all
+   three caches by itself. */
 typedef struct oxle_MemAccessIface {
   void (*fetch)(void* obj, oxle_MemTransaction* t);
   void (*read)(void* obj, oxle_MemTransaction* t);

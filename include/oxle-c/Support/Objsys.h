@@ -90,7 +90,8 @@ void oxle_logWarning(const void* src, const char* fmt, ...) OXLE_PRINTF(2, 3);
 void oxle_logInfo(const void* src, const char* fmt, ...) OXLE_PRINTF(2, 3);
 void oxle_logDebugFunc(const void* src, const char* fmt, ...) OXLE_PRINTF(2, 3);
 
-/* Notifications. */
+/* Notifications. A published notification's id is nonzero: the processor keeps 0 for "not
+   published" and sends nothing while an id is 0. */
 int64_t oxle_publishNotification(const char* name, void* obj);
 void oxle_notify(int64_t id, const void* info);
 
