@@ -1,6 +1,10 @@
 // oxle-run: loads the processor plug-in, builds a machine of one processor, RAM, the device
 // page, a PMSA-cp15 object and an interrupt-controller double, loads a program and runs it.
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -46,8 +50,9 @@ come ("exit: Idle", at once, whatever limit lies ahead); 2 for a bad option, fil
 no program, or no host memory to load the image; 70 when the simulation stops on a fatal
 error (a "fatal:" line on standard error), no host memory for a RAM page among them; 128
 plus the signal number when SIGINT, SIGTERM or SIGHUP stops the run at an instruction
-boundary (the exit line says so; the console bytes written so far are all on standard
-output), or stops the loading before any run; 141 (128 plus SIGPIPE's number) when the
+boundary (the exit line says so; the console bytes written so far are on standard output,
+but those that find no room there within 0.5 s of the signal are lost), or stops the
+loading before any run; 141 (128 plus SIGPIPE's number) when the
 reader of standard output closes it: the run ends at an instruction boundary and the exit
 line reads "exit: Output failed (Broken pipe)" (another failed write to standard output
 ends it the same way, with status 1).)text";
@@ -124,6 +129,38 @@ bool parseRam(const std::string& spec, RamRange* r, std::string* err) {
 // directory, which dlopen would look for on the library path instead.
 std::string pluginFile(const std::string& name) { return name.find('/') == std::string::npos ? "./" + name : name; }
 
+// Loads the plug-in from a regular file; anything else is refused at once (dlopen would wait
+// for ever opening a FIFO with no writer). The check opens the file without blocking; the
+// load goes by the name, not through /proc/self/fd, so that the dynamic loader's trace and
+// debuggers name the file itself: a FIFO swapped in between stalls the loading, which a
+// second signal ends. Messages name the file as given.
+bool loadPluginFile(const std::string& name, std::string* err) {
+  if (name.empty()) {
+    *err = "--plugin: empty file name";
+    return false;
+  }
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    *err = "cannot open " + name + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  const int statError = ::fstat(fd, &st) == 0 ? 0 : errno;
+  ::close(fd);
+  if (statError) {
+    *err = "cannot read " + name + ": " + std::strerror(statError);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *err = name + ": not a regular file";
+    return false;
+  }
+  const std::string file = pluginFile(name);
+  if (loadPlugin(file, err)) return true;
+  *err = err->rfind(file, 0) == 0 ? name + err->substr(file.size()) : name + ": " + *err;
+  return false;
+}
+
 // The plug-in beside the runner (the build tree), else where an installation puts it.
 std::string defaultPlugin() {
   std::error_code ec;
@@ -178,16 +215,19 @@ bool setCpuReference(void* cp15, void* cpu, std::string* err) {
 }
 
 // SIGINT, SIGTERM and SIGHUP stop the board cleanly. The handler only records the signal,
-// in lock-free atomics; the board's watch, an event of the run on the processor's own
-// thread, finds the record and ends the run at that instruction boundary through the
-// processor's forceEarlyExit, and the report and the console bytes follow as after any
-// run. The same signal again within RepeatWindow counts once (timeout(1) sends its signal
-// to the runner and then to the runner's process group); any other second signal, or the
-// same one later, ends the runner at once.
+// in lock-free atomics, and wakes a console write waiting for room (wakePipe); the board's
+// watch, an event of the run on the processor's own thread, finds the record and ends the
+// run at that instruction boundary through the processor's forceEarlyExit, and the report
+// and the console bytes follow as after any run. The same signal again within RepeatWindow
+// counts once (timeout(1) sends its signal to the runner and then to the runner's process
+// group); any other second signal, or the same one later, ends the runner at once.
 constexpr int64_t RepeatWindow = 200000000;  // nanoseconds
 std::atomic<int> interruptedBy{0};
 std::atomic<int64_t> interruptedAt{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
+// Readable once a signal has come: polled beside standard output, so that a signal taken
+// just before the wait still ends it. Non-blocking; never drained.
+int wakePipe[2] = {-1, -1};
 
 int64_t monotonicNanos() {
   struct timespec now;
@@ -196,11 +236,17 @@ int64_t monotonicNanos() {
 }
 
 extern "C" void onSignal(int sig) {
+  const int savedErrno = errno;
   const int64_t now = monotonicNanos();
   const int first = interruptedBy.load();
   if (!first) {
     interruptedAt = now;
     interruptedBy = sig;
+    const char wake = 0;
+    if (wakePipe[1] >= 0) {
+      [[maybe_unused]] const ssize_t woken = ::write(wakePipe[1], &wake, 1);  // full: awake already
+    }
+    errno = savedErrno;
     return;
   }
   if (sig == first && now - interruptedAt.load() < RepeatWindow) return;
@@ -214,6 +260,7 @@ extern "C" void onSignal(int sig) {
 bool interrupted() { return interruptedBy.load() != 0; }
 
 void catchSignals() {
+  if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
   struct sigaction sa = {};
   sa.sa_handler = onSignal;
   sa.sa_flags = SA_RESTART;
@@ -226,6 +273,67 @@ void catchSignals() {
   if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
   // A closed standard output is a failed write (EPIPE) that the device model reports.
   signal(SIGPIPE, SIG_IGN);
+}
+
+// Standard output as the console, in place of the stdout stream: the device model and the
+// log write to it as to any stream. A write waits for room while no signal has come; after
+// one it waits until ConsoleGrace past the signal at most, so that a reader that keeps up
+// still gets every byte and one that stalls (a pager left open) does not hold the runner.
+// The bytes that find no room then are dropped and the write fails (EINTR), which ends the
+// run at that instruction boundary. A regular file never waits for a reader: its writes go
+// straight through.
+constexpr int64_t ConsoleGrace = 500000000;  // nanoseconds
+bool consoleWaits = false;
+
+// Room on standard output, or an error there that a write reports; false once the grace
+// after a signal has passed with no room.
+bool roomOnConsole() {
+  struct pollfd fds[2] = {{STDOUT_FILENO, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
+  for (;;) {
+    const bool signalled = interrupted();
+    int timeoutMs = -1;
+    if (signalled) {
+      const int64_t left = interruptedAt.load() + ConsoleGrace - monotonicNanos();
+      timeoutMs = left > 0 ? static_cast<int>((left + 999999) / 1000000) : 0;
+    }
+    const int n = ::poll(fds, signalled ? 1 : 2, timeoutMs);
+    if (n < 0 && errno != EINTR) return true;
+    if (n > 0 && fds[0].revents) return true;
+    if (timeoutMs == 0) return false;
+  }
+}
+
+// fopencookie's write: all of size, or what was written before the failure (errno says why).
+ssize_t writeConsole(void*, const char* buf, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    size_t chunk = size - done;
+    if (consoleWaits) {
+      // Room on a pipe is room for PIPE_BUF bytes: the write does not block.
+      chunk = std::min<size_t>(chunk, PIPE_BUF);
+      if (!roomOnConsole()) {
+        errno = EINTR;
+        break;
+      }
+    }
+    const ssize_t n = ::write(STDOUT_FILENO, buf + done, chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+// Makes stdout the console; stdout stays as it is when the stream cannot be made.
+void openConsole() {
+  struct stat st;
+  consoleWaits = ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
+  FILE* console = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, writeConsole, nullptr, nullptr});
+  if (!console) return;
+  // Buffered as the stream it replaces: by lines on a terminal, else by blocks.
+  std::setvbuf(console, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+  std::fflush(stdout);
+  stdout = console;
 }
 
 // The board's watch, an event of the run, every WatchPeriod cycles: it ends the run when a
@@ -277,7 +385,8 @@ struct Settings {
   std::optional<uint64_t> cycles, irqCycle, fiqCycle;
   std::vector<RamRange> ranges{{0, DefaultRamSize}};
   std::vector<std::string> load;  // FILE@ADDR
-  std::string program, plugin;
+  std::string program;
+  std::optional<std::string> plugin;  // --plugin LIB, else the default plug-in
   bool noCp15 = false, stats = false, quiet = false, listClasses = false;
 };
 
@@ -308,7 +417,9 @@ int parseCommandLine(int argc, char** argv, Settings* s) {
   app.add_flag("--stats", s->stats, "print steps, cycles, wall time and MIPS");
   app.add_flag("--quiet", s->quiet, "omit the exit line, the register dump, warnings and info messages");
   app.add_flag("--list-classes", s->listClasses, "list the registered classes and exit");
-  app.add_option("--plugin", s->plugin, "plug-in library file (default: next to this program)")->type_name("LIB");
+  std::string plugin;
+  auto* pluginOpt =
+      app.add_option("--plugin", plugin, "plug-in library file (default: next to this program)")->type_name("LIB");
   app.add_option("program", s->program, "ELF32 big-endian ARM executable (BE-32)")->type_name("PROGRAM.elf");
   try {
     app.parse(argc, argv);
@@ -317,6 +428,7 @@ int parseCommandLine(int argc, char** argv, Settings* s) {
   } catch (const CLI::ParseError& e) {
     return setupError(e.what());
   }
+  if (pluginOpt->count()) s->plugin = plugin;
   if (s->program.empty() && s->load.empty() && !s->listClasses)
     return setupError("no program: give PROGRAM.elf or --load FILE@ADDR (--help for more)");
 
@@ -538,11 +650,12 @@ int main(int argc, char** argv) {
   catchSignals();
   Settings s;
   if (const int status = parseCommandLine(argc, argv, &s); status != Proceed) return status;
+  openConsole();
 
   setLogCapture(false);
   setLogPrinted(s.quiet ? LogLevel::TargetError : LogLevel::Debug);
   std::string err;
-  if (!loadPlugin(s.plugin.empty() ? defaultPlugin() : pluginFile(s.plugin), &err)) return setupError(err);
+  if (!loadPluginFile(s.plugin.value_or(defaultPlugin()), &err)) return setupError(err);
   registerModels();
   if (s.listClasses) {
     listClasses();

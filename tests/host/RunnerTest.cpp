@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -98,16 +99,17 @@ class Runner : public ::testing::Test {
     return r;
   }
 
-  // The runner with args, its standard output on out (closed here; the test's own
-  // descriptors are close-on-exec), standard error in a file; finish() waits for it.
-  pid_t start(const std::vector<std::string>& args, int out, bool hupIgnored = false) const {
+  // The runner with args, its standard output on out and its standard error on err (both
+  // closed here; the test's own descriptors are close-on-exec), or in a file when err is
+  // -1; finish() waits for it.
+  pid_t start(const std::vector<std::string>& args, int out, bool hupIgnored = false, int err = -1) const {
     const std::string errFile = path("stderr");
     std::vector<char*> argv{const_cast<char*>(OXLE_RUNNER_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid == 0) {
-      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (err < 0) err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(err, STDERR_FILENO);
       if (hupIgnored) ::signal(SIGHUP, SIG_IGN);
@@ -115,19 +117,39 @@ class Runner : public ::testing::Test {
       ::_exit(127);
     }
     ::close(out);
+    if (err >= 0) ::close(err);
     return pid;
   }
 
   static int devNull() { return ::open("/dev/null", O_WRONLY | O_CLOEXEC); }
 
-  // A runner that has not ended within a minute is killed, a failure.
-  Ended finish(pid_t pid) const {
+  // Waits until the pipe read through fd holds its capacity: a runner writing to it blocks.
+  static void untilFull(int fd) {
+    const int capacity = ::fcntl(fd, F_GETPIPE_SZ);
+    for (int queued = 0; ::ioctl(fd, FIONREAD, &queued) == 0 && queued < capacity;) ::poll(nullptr, 0, 10);
+  }
+
+  // Everything until the writers close the pipe read through fd, which is closed then.
+  static std::string drain(int fd) {
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
+  }
+
+  // A runner that has not ended within limitMs is killed, a failure.
+  Ended finish(pid_t pid, int limitMs = 60000) const {
     Ended e{-1, "", 0};
     struct rusage usage = {};
     pid_t ended = 0;
     for (int waited = 0; (ended = ::wait4(pid, &e.status, WNOHANG, &usage)) == 0; waited += 10) {
-      if (waited == 60000) {
-        ADD_FAILURE() << "the runner did not end within a minute";
+      if (waited == limitMs) {
+        ADD_FAILURE() << "the runner did not end within " << limitMs << " ms";
         ::kill(pid, SIGKILL);
       }
       ::poll(nullptr, 0, 10);
@@ -161,22 +183,29 @@ TEST_F(Runner, ReportsSetupErrors) {
   EXPECT_EQ(r.status, 2);
 }
 
-// --plugin names a file: a bare name is one in the working directory, not a library that
-// the dynamic loader looks for on its path.
+// --plugin names a regular file: a bare name is one in the working directory, not a library
+// that the dynamic loader looks for on its path. A FIFO (which would wait for a writer) and
+// an empty name are refused at once, in one line naming what was given.
 TEST_F(Runner, PluginOptionNamesAFile) {
   fs::copy_file(OXLE_PLUGIN_PATH, dir / "plugin.so");
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
   struct Case {
-    const char* plugin;
+    const char* plugin;  // as the shell reads it
     int status;
     const char* says;  // on standard output, else on standard error
   };
   const Case cases[] = {{"plugin.so", 0, "class ARMv7-R (processor)\n"},
                         {"./plugin.so", 0, "class ARMv7-R (processor)\n"},
-                        {"libm.so.6", 2, "cannot open"}};
+                        {"libm.so.6", 2, "oxle-run: cannot open libm.so.6: "},
+                        {"fifo", 2, "oxle-run: fifo: not a regular file\n"},
+                        {"''", 2, "oxle-run: --plugin: empty file name\n"}};
   for (const Case& c : cases) {
     Result r = run(std::string("--list-classes --plugin ") + c.plugin, 0, dir.string());
     EXPECT_EQ(r.status, c.status) << c.plugin << "\n" << r.err;
     EXPECT_NE((c.status ? r.err : r.out).find(c.says), std::string::npos) << c.plugin << "\n" << r.out << r.err;
+    if (c.status) {
+      EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << c.plugin << "\n" << r.err;
+    }
   }
 }
 
@@ -353,9 +382,11 @@ TEST_F(Runner, SignalEndsTheRunCleanly) {
   }
 }
 
-// A second signal ends the runner at once, even one blocked writing to standard output: a
-// different signal, or the same one again later. The same one at once counts once: the run
-// ends as after one when the output flows again.
+// A second signal ends the runner at once, even one blocked writing its report to a full
+// standard error (after the first signal ended the run blocked on a full standard output):
+// a different signal, or the same one again later. The same one again within a moment
+// counts once, though the first was taken before it came: the runner reports as after one
+// when standard error flows again.
 TEST_F(Runner, SecondSignalEndsTheRunnerAtOnce) {
   write("loop.bin", consoleLoop());
   struct Case {
@@ -363,36 +394,86 @@ TEST_F(Runner, SecondSignalEndsTheRunnerAtOnce) {
     int pauseMs;  // between the two
     bool killed;  // by the second, else the run ends cleanly
   };
-  const Case cases[] = {
-      {Int, Term, 0, true}, {Term, Hup, 0, true}, {Int, Int, 1000, true}, {Term, Term, 0, false}};
+  const Case cases[] = {{Int, Term, 0, true},
+                        {Term, Hup, 0, true},
+                        {Int, Int, 1000, true},
+                        {Term, Term, 0, false},
+                        {Term, Term, 50, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first.name) + ", then " + c.second.name + " " + std::to_string(c.pauseMs) + " ms later");
-    int fds[2];
-    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1]);
+    int out[2], err[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    // Standard error full before the runner starts, blocking again once full.
+    ASSERT_EQ(::fcntl(err[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string filler(4096, '.');
+    size_t filled = 0;
+    for (ssize_t n; (n = ::write(err[1], filler.data(), filler.size())) > 0;) filled += static_cast<size_t>(n);
+    ASSERT_EQ(::fcntl(err[1], F_SETFL, 0), 0);
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, out[1], false, err[1]);
     ASSERT_GE(pid, 0);
-    // Unread, the pipe fills and the runner blocks in a write.
-    const int capacity = ::fcntl(fds[0], F_GETPIPE_SZ);
-    for (int queued = 0; ::ioctl(fds[0], FIONREAD, &queued) == 0 && queued < capacity;) ::poll(nullptr, 0, 10);
+    // Unread, standard output fills and the runner blocks in a write.
+    untilFull(out[0]);
     ::kill(pid, c.first.number);
     ::poll(nullptr, 0, c.pauseMs);
     ::kill(pid, c.second.number);
     if (c.killed) {
       const Ended e = finish(pid);
-      ASSERT_TRUE(WIFSIGNALED(e.status)) << e.status << "\n" << e.err;
+      ASSERT_TRUE(WIFSIGNALED(e.status)) << e.status;
       // Two signals pending together arrive in the order of their numbers.
       EXPECT_TRUE(WTERMSIG(e.status) == c.second.number || WTERMSIG(e.status) == c.first.number) << WTERMSIG(e.status);
     }
-    char buf[4096];
-    while (::read(fds[0], buf, sizeof buf) > 0) {
-    }
-    ::close(fds[0]);
+    // Standard output is closed unread; standard error is read to its end, the runner's.
+    ::close(out[0]);
+    const std::string report = drain(err[0]);
     if (!c.killed) {
       const Ended e = finish(pid);
       ASSERT_TRUE(WIFEXITED(e.status)) << e.status;
       EXPECT_EQ(WEXITSTATUS(e.status), 128 + c.first.number);
-      EXPECT_EQ(e.err.rfind("exit: Interrupted (" + std::string(c.first.name) + ")\n", 0), 0u) << e.err;
+      ASSERT_GE(report.size(), filled);
+      const std::string own = report.substr(filled);
+      EXPECT_EQ(own.rfind("exit: Interrupted (" + std::string(c.first.name) + ")\n", 0), 0u) << own;
     }
+  }
+}
+
+// A signal ends a run blocked writing to a standard output whose reader stalls, though no
+// byte more is read: the console bytes that found no room are lost, the exit line and the
+// report are on standard error as after any signal.
+TEST_F(Runner, SignalEndsARunBlockedOnOutput) {
+  write("loop.bin", consoleLoop());
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  struct Case {
+    Signal signal;
+    bool fifo;  // else a pipe
+  };
+  for (const Case& c : {Case{Term, false}, Case{Hup, true}}) {
+    SCOPED_TRACE(std::string(c.signal.name) + (c.fifo ? " to a FIFO" : " to a pipe"));
+    int fds[2] = {-1, -1};
+    if (c.fifo) {
+      fds[0] = ::open(path("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+      fds[1] = ::open(path("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+    } else {
+      ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    }
+    ASSERT_GE(fds[0], 0);
+    ASSERT_GE(fds[1], 0);
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1]);
+    ASSERT_GE(pid, 0);
+    untilFull(fds[0]);
+    ::kill(pid, c.signal.number);
+    // Ended while the output is still full and unread.
+    const Ended e = finish(pid, 5000);
+    ::fcntl(fds[0], F_SETFL, 0);
+    const std::string out = drain(fds[0]);
+    ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(e.status), 128 + c.signal.number);
+    EXPECT_EQ(e.err.rfind("exit: Interrupted (" + std::string(c.signal.name) + ")\n", 0), 0u) << e.err;
+    EXPECT_NE(e.err.find("\ncpsr: "), std::string::npos) << e.err;
+    const size_t at = e.err.find("\nsteps: ");
+    ASSERT_NE(at, std::string::npos) << e.err;
+    EXPECT_LE(out.size(), (std::stoull(e.err.substr(at + 8)) - 3 + 1) / 2);
+    EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
   }
 }
 
