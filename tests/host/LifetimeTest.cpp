@@ -29,12 +29,16 @@ void saboteurWrite(void* obj, oxle_MemTransaction*) { destroyObject(static_cast<
 const oxle_MemAccessIface SaboteurAccess = {saboteurRead, saboteurRead, saboteurWrite, saboteurWrite, nullptr};
 
 // A saboteur's event, as a machine's scheduler dispatches it outside any run: destroys the
-// victim, then reads the record it was handed.
+// victim, reads the record it was handed, then does what the test set, if anything.
 std::string nameSeen;
+std::function<void()> afterSabotage;
 void saboteurEvent(oxle_Event* ev) {
   destroyObject(static_cast<Saboteur*>(ev->Object)->Victim);
   nameSeen = ev->Name;
+  if (afterSabotage) afterSabotage();
 }
+
+void callFunction(void* arg) { (*static_cast<std::function<void()>*>(arg))(); }
 
 void registerSaboteur() {
   static bool done = [] {
@@ -51,6 +55,12 @@ void registerSaboteur() {
 // freed record.
 int handlersRunAfterDestroy = 0;
 void countHandler(oxle_Event*) { ++handlersRunAfterDestroy; }
+
+// Runs of what a successor processor posted in the queue it took back: none may run in the
+// dispatch of the queue's former owner.
+int successorRuns = 0;
+void countSuccessorEvent(oxle_Event*) { ++successorRuns; }
+void countSuccessorCallback(void*) { ++successorRuns; }
 
 // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; str r0, [r0, #4] (the exit register); b .
 constexpr uint32_t StoreToDevicePage[] = {0xE3A004FF, 0xE380060F, 0xE5800004, 0xEAFFFFFE};
@@ -107,6 +117,28 @@ class Lifetime : public ::testing::Test {
     return sab;
   }
 
+  // Once the processor is destroyed (from its queue's dispatch): a successor, which takes the
+  // disposed queue back, with an event due at cycle 50 and a callback posted in it.
+  void succeed(oxle_EventQueue* queue) {
+    live.erase(cpu);
+    cpuRecord = reinterpret_cast<cpu_t*>(make("ARMv7-R", "successor"));
+    cpu = &cpuRecord->Super.Super;
+    core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
+    EXPECT_EQ(cpuRecord->Super.Queue, queue) << "the successor reuses the queue";
+    oxle_eventPostAbsoluteInQueueInternal(cpuRecord->Super.Queue,
+                                          oxle_eventPublish("successor.event", cpu, countSuccessorEvent), 50);
+    getInterfaceAs<oxle_EventIface>(cpu, "EventIface")->postCallback(cpu, countSuccessorCallback, nullptr);
+    successorRuns = 0;
+  }
+
+  // What the successor posted waits for a trigger of its own.
+  void expectSuccessorsPostsPending(oxle_EventQueue* queue) {
+    EXPECT_EQ(successorRuns, 0) << "nothing of the successor's runs in its predecessor's dispatch";
+    EXPECT_EQ(oxle_eventGetFirstTime(queue), 0) << "the successor's callback is due";
+    EXPECT_EQ(oxle_eventTrigger(queue, 100), INT64_MAX);
+    EXPECT_EQ(successorRuns, 2);
+  }
+
   // Destroys and forgets obj (a refused destroy keeps it live).
   void destroy(oxle_Object* obj) {
     destroyObject(obj);
@@ -116,6 +148,7 @@ class Lifetime : public ::testing::Test {
   void TearDown() override {
     for (oxle_Object* obj : std::vector<oxle_Object*>(live.begin(), live.end())) destroyObject(obj);
     live.clear();
+    afterSabotage = nullptr;
     setFatalHandler({});
     clearLogs();
   }
@@ -221,15 +254,34 @@ TEST_F(Lifetime, MisuseOfObjectsIsRefusedOrLeavesNoDanglingReference) {
          EXPECT_EQ(objectName(sab), nullptr);
          EXPECT_TRUE(referenceIsEmpty(ram, "devices"));
        }},
-      {"processor destroyed by an event its own queue dispatches, outside a run", false,
+      {"processor destroyed by an event its own queue dispatches, outside a run; a successor takes the queue", false,
        [&] {
+         oxle_EventQueue* queue = cpuRecord->Super.Queue;
+         afterSabotage = [&] { succeed(queue); };
          saboteurEventAt(10, cpu);
          saboteurEventAt(20, cpu);
-         EXPECT_EQ(oxle_eventTrigger(cpuRecord->Super.Queue, 100), INT64_MAX) << "the dispatch ends with the queue";
-         EXPECT_EQ(objectName(cpu), nullptr);
-         live.erase(cpu);
+         EXPECT_EQ(oxle_eventTrigger(queue, 100), INT64_MAX) << "the dispatch ends with the queue";
+         EXPECT_EQ(findObject("cpu"), nullptr) << "the successor may take its memory, not its name";
          EXPECT_EQ(nameSeen, "saboteur.event");
          EXPECT_EQ(errors("not a live object"), 0u) << "the later event went with the queue";
+         expectSuccessorsPostsPending(queue);
+       }},
+      {"processor destroyed by a callback its own queue dispatches; a successor takes the queue", false,
+       [&] {
+         oxle_Object* victim = cpu;
+         oxle_EventQueue* queue = cpuRecord->Super.Queue;
+         std::function<void()> sabotage = [&] {
+           destroyObject(victim);
+           succeed(queue);
+         };
+         bool laterCalled = false;
+         auto* events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
+         events->postCallback(cpu, callFunction, &sabotage);
+         events->postCallback(cpu, [](void* arg) { *static_cast<bool*>(arg) = true; }, &laterCalled);
+         EXPECT_EQ(oxle_eventTrigger(queue, 100), INT64_MAX) << "the dispatch ends with the queue";
+         EXPECT_EQ(findObject("cpu"), nullptr) << "the successor may take its memory, not its name";
+         EXPECT_FALSE(laterCalled) << "the later callback went with the queue";
+         expectSuccessorsPostsPending(queue);
        }},
       {"an object destroyed by its own event, whose handler then reads the record", false,
        [&] {
