@@ -9,7 +9,8 @@
 // Queues and event records are therefore never freed, only reused: a disposed queue starts
 // a new generation, which ends a dispatch still walking it, and an unpublished record keeps
 // its fields until a later publish takes it, so a handler may still read the record it was
-// handed.
+// handed. A callback posted to a disposed queue is dropped, so that none reaches the next
+// owner of the queue.
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -66,11 +67,11 @@ EventRec* lookup(int64_t id) {
 struct oxle_EventQueue {
   std::set<QueueKey> Posted;
   int64_t LastTrigger = 0;
-  std::mutex Lock;  // guards Callbacks only
+  std::mutex Lock;  // guards Callbacks, and Disposed for other threads
   std::deque<std::pair<oxle_Callback, void*>> Callbacks;
   std::atomic<size_t> PendingCallbacks{0};
   uint64_t Generation = 0;  // a dispose starts the next one
-  bool Disposed = false;
+  bool Disposed = false;  // written under Lock
   // The dispatch at work: the record whose handler runs, at which cycle, under which mark.
   EventRec* Running = nullptr;
   int64_t At = 0;
@@ -143,6 +144,7 @@ oxle_EventQueue* oxle_allocateEventQueue(void) {
   if (ev.disposed.empty()) return ev.queues.emplace_back(std::make_unique<oxle_EventQueue>()).get();
   oxle_EventQueue* q = ev.disposed.back();
   ev.disposed.pop_back();
+  std::lock_guard<std::mutex> guard(q->Lock);
   q->Disposed = false;
   return q;
 }
@@ -154,11 +156,11 @@ void oxle_disposeEventQueue(oxle_EventQueue* queue) {
     std::lock_guard<std::mutex> guard(queue->Lock);
     queue->Callbacks.clear();
     queue->PendingCallbacks.store(0);
+    queue->Disposed = true;
   }
   queue->LastTrigger = 0;
   queue->Running = nullptr;
   ++queue->Generation;
-  queue->Disposed = true;
   events().disposed.push_back(queue);
 }
 
@@ -258,10 +260,18 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
   return firstTime(queue);
 }
 
+// Another thread may post to a queue the simulation has just disposed: the callback is
+// dropped there, not kept for the queue's next owner.
 void oxle_postCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* arg) {
-  std::lock_guard<std::mutex> guard(queue->Lock);
-  queue->Callbacks.emplace_back(cb, arg);
-  queue->PendingCallbacks.store(queue->Callbacks.size());
+  {
+    std::lock_guard<std::mutex> guard(queue->Lock);
+    if (!queue->Disposed) {
+      queue->Callbacks.emplace_back(cb, arg);
+      queue->PendingCallbacks.store(queue->Callbacks.size());
+      return;
+    }
+  }
+  oxle_logError(nullptr, "callback posted to a disposed queue: dropped");
 }
 
 void oxle_removeCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* arg) {

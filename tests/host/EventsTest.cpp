@@ -277,6 +277,24 @@ TEST_F(EventQueue, CallbacksFromAnotherThreadRunInPostingOrder) {
   EXPECT_EQ(calls, std::vector<intptr_t>({7, -1}));
 }
 
+// A callback another thread posts to a queue just disposed is dropped with an error; the
+// next owner of the queue record (allocated again, the same record) never runs it.
+TEST_F(EventQueue, CallbackPostedToADisposedQueueNeverReachesItsNextOwner) {
+  calls.clear();
+  oxle::host::clearLogs();
+  oxle_EventQueue* old = oxle_allocateEventQueue();
+  oxle_disposeEventQueue(old);
+  std::thread poster([old] { oxle_postCallbackInQueue(old, callback, reinterpret_cast<void*>(1)); });
+  poster.join();
+  EXPECT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), 1u);
+  oxle_EventQueue* next = oxle_allocateEventQueue();
+  ASSERT_EQ(next, old) << "the disposed record is reused";
+  oxle_postCallbackInQueue(next, callback, reinterpret_cast<void*>(2));
+  EXPECT_EQ(oxle_eventTrigger(next, 10), INT64_MAX);
+  EXPECT_EQ(calls, std::vector<intptr_t>({2}));
+  oxle_disposeEventQueue(next);
+}
+
 TEST(TimeConversions, ConvertSaturateAndRejectZeroFrequency) {
   EXPECT_EQ(oxle_nanosToCycles(1000000000, 50000000), 50000000);
   EXPECT_EQ(oxle_nanosToCycles(1, 50000000), 0);  // truncates
