@@ -20,6 +20,7 @@
 #include <string>
 #include <tuple>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "oxle-c/Support/Events.h"
@@ -36,7 +37,9 @@ struct EventRec {
   std::string Name;
   oxle_EventQueue* Queue = nullptr;  // null when not scheduled
   QueueKey Key;
-  uint64_t PostedAtCycle = 0;  // the cycle mark of a dispatch where its handler posted an event due there
+  // The handler that posted it due at the cycle of a dispatch, and that dispatch's mark.
+  EventRec* PostedBy = nullptr;
+  uint64_t PostedMark = 0;
 };
 
 struct Events {
@@ -91,7 +94,9 @@ void post(oxle_EventQueue* q, EventRec* e, int64_t time) {
   e->Key = {time, events().nextSeq++, e};
   e->Queue = q;
   q->Posted.insert(e->Key);
-  if (q->Running && time <= q->At) q->Running->PostedAtCycle = q->Mark;
+  const bool byHandler = q->Running && time <= q->At;
+  e->PostedBy = byHandler ? q->Running : nullptr;
+  e->PostedMark = byHandler ? q->Mark : 0;
 }
 
 // The record of id when it may go to queue; null, logged, otherwise.
@@ -113,14 +118,28 @@ int64_t firstTime(oxle_EventQueue* q) {
   return t;
 }
 
-// The events due at cycle at that ran there and posted events due there keep the rounds
-// going: each is descheduled with an error naming it. Were there none, events each posted
-// by another kept them going, and the next one, first, is descheduled.
+// The events due at cycle at whose posters there lead back to them, themselves or through
+// others, keep the rounds going: each is descheduled with an error naming it. An event that
+// one of them posted on the way is left, whatever it posted there before. Were there none,
+// a chain of events each posted by the one before kept them going, and the next one, first,
+// is descheduled.
 void stopRounds(oxle_EventQueue* queue, EventRec* first, int64_t at, uint64_t mark) {
+  auto poster = [mark](const EventRec* e) { return e->PostedMark == mark ? e->PostedBy : nullptr; };
+  // Each walk follows the posters from one event due there; one that meets itself has
+  // closed a loop, and every record on it keeps posting.
+  std::unordered_map<const EventRec*, size_t> walkOf;
+  std::unordered_set<const EventRec*> looping;
   std::vector<EventRec*> posting;
+  size_t walk = 0;
   for (const QueueKey& key : queue->Posted) {
     if (std::get<0>(key) > at) break;
-    if (std::get<2>(key)->PostedAtCycle == mark) posting.push_back(std::get<2>(key));
+    EventRec* e = std::get<2>(key);
+    ++walk;
+    const EventRec* x = e;
+    while (x && walkOf.emplace(x, walk).second) x = poster(x);
+    if (x && walkOf[x] == walk)
+      for (const EventRec* y = x; looping.insert(y).second;) y = poster(y);
+    if (looping.count(e)) posting.push_back(e);
   }
   if (posting.empty()) posting.push_back(first);
   for (EventRec* e : posting) {
@@ -175,7 +194,8 @@ int64_t oxle_eventPublish(const char* name, void* obj, oxle_EventHandler handler
   }
   rec->Name = name ? name : "";
   rec->Ev = {rec->Name.c_str(), obj, handler};
-  rec->PostedAtCycle = 0;
+  rec->PostedBy = nullptr;
+  rec->PostedMark = 0;
   int64_t id = ev.nextId++;
   ev.byId.emplace(id, rec);
   return id;

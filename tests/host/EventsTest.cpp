@@ -156,35 +156,58 @@ TEST_F(EventQueue, DispatchAtOneCycleStopsAfterTheRoundBound) {
 }
 
 // At the bound the events that keep posting are descheduled and named, not an event one of
-// them posted on the way, which the next trigger runs once; the loop does not come back.
+// them posted on the way, which the next trigger runs once (with the events it posts), even
+// when it ran and posted at that cycle before; the loop does not come back.
 TEST_F(EventQueue, TheRoundBoundBlamesTheEventsThatKeepPosting) {
   constexpr int Max = oxle::host::MaxRoundsPerCycle;
   std::map<std::string, int64_t> id;
-  for (const char* name : {"loop", "innocent", "ping", "pong"}) id[name] = publish(name, fires);
-  int loops = 0;
+  for (const char* name : {"loop", "innocent", "ping", "pong", "chain", "link"}) id[name] = publish(name, fires);
+  int loops = 0;  // runs of the loop's events
+  // chain posts link at the cycle, once per run.
+  auto chainPostsLink = [&](const std::string& self) {
+    if (self == "chain") post(id["link"], 10);
+  };
   struct Case {
     const char* name;
-    const char* first;  // posted at cycle 10 before the trigger
+    Names first;  // posted at cycle 10 before the trigger
     std::function<void(const std::string&)> posts;
     const char* blamed;
     Names next;  // what the next trigger runs
   };
   const Case cases[] = {
-      {"itself, and an innocent event in its last round", "loop",
+      {"itself, and an innocent event in its last round", {"loop"},
        [&](const std::string& self) {
          if (self != "loop") return;
          if (++loops == Max) post(id["innocent"], 10);
          post(id["loop"], 10);
        },
        "loop", {"innocent"}},
-      {"two events, each posting the other", "ping",
+      {"two events, each posting the other", {"ping"},
        [&](const std::string& self) { post(id[self == "ping" ? "pong" : "ping"], 10); }, "ping", {}},
+      {"itself, and in its last round a chain that ran in the first", {"chain", "loop"},
+       [&](const std::string& self) {
+         chainPostsLink(self);
+         if (self != "loop") return;
+         if (++loops == Max) post(id["chain"], 10);
+         post(id["loop"], 10);
+       },
+       "loop", {"chain", "link"}},
+      {"two events, each posting the other, and in their last round a chain that ran in the first",
+       {"chain", "ping"},
+       [&](const std::string& self) {
+         chainPostsLink(self);
+         if (self != "ping" && self != "pong") return;
+         if (++loops == Max) post(id["chain"], 10);
+         post(id[self == "ping" ? "pong" : "ping"], 10);
+       },
+       "ping", {"chain", "link"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     oxle::host::clearLogs();
     onFire = c.posts;
-    post(id[c.first], 10);
+    loops = 0;
+    for (const std::string& name : c.first) post(id[name], 10);
     oxle_eventTrigger(queue, 100);
     ASSERT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), 1u);
     EXPECT_EQ(oxle::host::logRecords().back().text, std::string("event ") + c.blamed +
