@@ -16,5 +16,5 @@ endforeach()
 
 # Every oxle library the installed runner loads comes from the prefix.
 include(${CMAKE_CURRENT_LIST_DIR}/RunLoaded.cmake)
-oxle_run_loaded(${EXPECTED} ${PREFIX} ${PREFIX} --unset=LD_LIBRARY_PATH ${PREFIX}/bin/oxle-run --quiet ${PROGRAM})
+oxle_run_loaded(${EXPECTED} ${PREFIX}/${LIBDIR}/libOXLESupport.so ${PREFIX}/${LIBDIR} --unset=LD_LIBRARY_PATH ${PREFIX}/bin/oxle-run --quiet ${PROGRAM})
 file(REMOVE_RECURSE ${PREFIX})

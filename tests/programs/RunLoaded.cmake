@@ -1,9 +1,11 @@
-# oxle_run_loaded(<expected> <support dir> <plug-in dir> <env args...> <command...>): runs the
+# oxle_run_loaded(<expected> <support library> <plug-in dir> <env args...> <command...>): runs the
 # command through `cmake -E env` (the arguments before it set the environment) under the dynamic
-# loader's trace. Its standard output must equal the file <expected> and its status be 0, and the
-# trace must show the plug-in and the support library initialised once each, each from its folder.
-function(oxle_run_loaded expected support_dir plugin_dir)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=libs ${ARGN}
+# loader's trace. Its standard output must equal the file <expected> and its status be 0. The
+# trace must show, of the oxle libraries, the plug-in (from its folder) and the support library
+# (that very file) initialised, once each, and no other; and the plug-in's framework symbols
+# bound to that support library and to no other library.
+function(oxle_run_loaded expected support plugin_dir)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env LD_DEBUG=libs,bindings ${ARGN}
     OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc TIMEOUT 120)
   file(READ ${expected} want)
   if(NOT out STREQUAL want)
@@ -12,27 +14,54 @@ function(oxle_run_loaded expected support_dir plugin_dir)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "exit status ${rc}\n${err}")
   endif()
+  get_filename_component(support_name ${support} NAME)
+  file(REAL_PATH ${support} support)
   string(REGEX MATCHALL "calling init: [^\n]*" inits "${err}")
   set(loaded "")
   foreach(line ${inits})
     string(REGEX REPLACE "calling init: " "" path "${line}")
     get_filename_component(name ${path} NAME)
-    if(name MATCHES "^lib(oxle-armv7r|OXLESupport)\\.so")
+    file(REAL_PATH ${path} real)
+    if(name MATCHES "^lib(oxle-armv7r|OXLESupport|OtherFramework)\\.so")
       list(APPEND loaded ${name})
-      set(dir ${plugin_dir})
-      if(name MATCHES "^libOXLESupport")
-        set(dir ${support_dir})
-      endif()
-      file(REAL_PATH ${path} real)
-      file(REAL_PATH ${dir} want)
-      string(FIND "${real}" "${want}/" at)
-      if(NOT at EQUAL 0)
-        message(FATAL_ERROR "${name} loaded from outside ${want}: ${real}")
+      if(name STREQUAL "liboxle-armv7r.so")
+        file(REAL_PATH ${plugin_dir} want)
+        string(FIND "${real}" "${want}/" at)
+        if(NOT at EQUAL 0)
+          message(FATAL_ERROR "${name} loaded from outside ${want}: ${real}")
+        endif()
+      elseif(NOT real STREQUAL support)
+        message(FATAL_ERROR "${name} loaded from ${real}, not ${support}")
       endif()
     endif()
   endforeach()
   list(SORT loaded)
-  if(NOT loaded STREQUAL "libOXLESupport.so;liboxle-armv7r.so")
-    message(FATAL_ERROR "the runner loaded [${loaded}], not the plug-in and the support library")
+  set(want_loaded ${support_name} liboxle-armv7r.so)
+  list(SORT want_loaded)
+  if(NOT loaded STREQUAL want_loaded)
+    message(FATAL_ERROR "the runner loaded [${loaded}], not [${want_loaded}]")
+  endif()
+  # "binding file <plug-in> [0] to <library> [0]: normal symbol `<name>'", for the framework's
+  # names that the plug-in does not define itself.
+  string(REGEX MATCHALL "binding file [^\n]*/liboxle-armv7r\\.so \\[0\\] to [^\n]* \\[0\\]: [a-z]+ symbol `(oxle_|_ZN4oxle)[^\n]*"
+         bindings "${err}")
+  set(framework 0)
+  foreach(line ${bindings})
+    string(REGEX REPLACE "^binding file ([^\n]*) \\[0\\] to ([^\n]*) \\[0\\]: [a-z]+ symbol `([^']*)'.*" "\\1;\\2;\\3"
+           fields "${line}")
+    list(GET fields 0 from)
+    list(GET fields 1 to)
+    list(GET fields 2 symbol)
+    if(to STREQUAL from)
+      continue()
+    endif()
+    file(REAL_PATH ${to} to)
+    if(NOT to STREQUAL support)
+      message(FATAL_ERROR "the plug-in's ${symbol} bound to ${to}, not ${support}")
+    endif()
+    math(EXPR framework "${framework} + 1")
+  endforeach()
+  if(framework EQUAL 0)
+    message(FATAL_ERROR "no framework symbol of the plug-in bound to ${support}:\n${err}")
   endif()
 endfunction()

@@ -1,6 +1,8 @@
 // The plug-in exports its contract and nothing else: every C name that the contract's headers
 // declare for export (ContractNames.inc, from contract.py) resolves in it, and every symbol it
-// defines in its dynamic symbol table is one of those or one of six C++ functions.
+// defines in its dynamic symbol table is one of those or one of six C++ functions. It needs of
+// the framework its documented functions only, and links no library of the framework: every
+// other symbol it leaves undefined comes from the system libraries it names as needed.
 #include <cxxabi.h>
 #include <dlfcn.h>
 #include <elf.h>
@@ -34,33 +36,75 @@ struct DynamicSymbol {
   bool weak;
 };
 
+// The sections of an ELF64 file, read whole.
+class ElfImage {
+ public:
+  explicit ElfImage(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    image_.assign(std::istreambuf_iterator<char>(in), {});
+    if (image_.size() >= sizeof(Elf64_Ehdr)) std::memcpy(&eh_, image_.data(), sizeof eh_);
+  }
+  unsigned sections() const { return image_.size() < sizeof(Elf64_Ehdr) ? 0 : eh_.e_shnum; }
+  Elf64_Shdr section(unsigned i) const {
+    Elf64_Shdr sh;
+    std::memcpy(&sh, image_.data() + eh_.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
+    return sh;
+  }
+  // Entry k of a section of records of type T.
+  template <typename T>
+  T entry(const Elf64_Shdr& sh, size_t k) const {
+    T t;
+    std::memcpy(&t, image_.data() + sh.sh_offset + k * sizeof(T), sizeof t);
+    return t;
+  }
+  // The string at offset in the string table that section sh links.
+  const char* linkedString(const Elf64_Shdr& sh, size_t offset) const {
+    return image_.data() + section(sh.sh_link).sh_offset + offset;
+  }
+
+ private:
+  std::string image_;
+  Elf64_Ehdr eh_{};
+};
+
 // The global and weak symbols of an ELF64 shared object's dynamic symbol table.
 std::vector<DynamicSymbol> dynamicSymbols(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string image{std::istreambuf_iterator<char>(in), {}};
+  const ElfImage elf(path);
   std::vector<DynamicSymbol> symbols;
-  if (image.size() < sizeof(Elf64_Ehdr)) return symbols;
-  const char* base = image.data();
-  Elf64_Ehdr eh;
-  std::memcpy(&eh, base, sizeof eh);
-  auto section = [&](unsigned i) {
-    Elf64_Shdr sh;
-    std::memcpy(&sh, base + eh.e_shoff + i * sizeof(Elf64_Shdr), sizeof sh);
-    return sh;
-  };
-  for (unsigned i = 0; i < eh.e_shnum; ++i) {
-    const Elf64_Shdr sh = section(i);
+  for (unsigned i = 0; i < elf.sections(); ++i) {
+    const Elf64_Shdr sh = elf.section(i);
     if (sh.sh_type != SHT_DYNSYM) continue;
-    const Elf64_Shdr strtab = section(sh.sh_link);
     for (size_t k = 1; k < sh.sh_size / sizeof(Elf64_Sym); ++k) {
-      Elf64_Sym sym;
-      std::memcpy(&sym, base + sh.sh_offset + k * sizeof(Elf64_Sym), sizeof sym);
+      const auto sym = elf.entry<Elf64_Sym>(sh, k);
       if (ELF64_ST_BIND(sym.st_info) == STB_LOCAL) continue;
-      symbols.push_back({base + strtab.sh_offset + sym.st_name, sym.st_shndx != SHN_UNDEF,
+      symbols.push_back({elf.linkedString(sh, sym.st_name), sym.st_shndx != SHN_UNDEF,
                          ELF64_ST_BIND(sym.st_info) == STB_WEAK});
     }
   }
   return symbols;
+}
+
+// What an ELF64 shared object's dynamic section says of its loading.
+struct DynamicSection {
+  std::vector<std::string> needed;
+  std::string soname;
+  std::vector<std::string> searchPaths;  // DT_RUNPATH and DT_RPATH
+};
+
+DynamicSection dynamicSection(const std::string& path) {
+  const ElfImage elf(path);
+  DynamicSection d;
+  for (unsigned i = 0; i < elf.sections(); ++i) {
+    const Elf64_Shdr sh = elf.section(i);
+    if (sh.sh_type != SHT_DYNAMIC) continue;
+    for (size_t k = 0; k < sh.sh_size / sizeof(Elf64_Dyn); ++k) {
+      const auto dyn = elf.entry<Elf64_Dyn>(sh, k);
+      if (dyn.d_tag == DT_NEEDED) d.needed.push_back(elf.linkedString(sh, dyn.d_un.d_val));
+      if (dyn.d_tag == DT_SONAME) d.soname = elf.linkedString(sh, dyn.d_un.d_val);
+      if (dyn.d_tag == DT_RUNPATH || dyn.d_tag == DT_RPATH) d.searchPaths.push_back(elf.linkedString(sh, dyn.d_un.d_val));
+    }
+  }
+  return d;
 }
 
 // The names of the symbols that an ELF64 shared object defines in its dynamic symbol table.
@@ -156,18 +200,62 @@ TEST_F(PluginSymbols, NeedsOfTheFrameworkOnlyItsDocumentedFunctions) {
   EXPECT_EQ(extra, "") << "needed of the framework outside its documented functions:";
 }
 
+// The stand-in's optional additions (oxle-c/Support/Additions.h), which the plug-in references
+// weakly.
+const std::set<std::string> OptionalAdditions = {"oxle_setBusyQuery", "oxle_setPropertyWriteHook",
+                                                 "oxle_setRegisterWriteHook"};
+
+// Weak references of the C runtime's start-up code to what a process may lack.
+const std::set<std::string> RuntimeHooks = {"__gmon_start__", "_ITM_registerTMCloneTable",
+                                            "_ITM_deregisterTMCloneTable"};
+
+// The plug-in binds to whichever support library the process that loads it has loaded: it names
+// none as needed, and carries no search path that would find ours.
+TEST_F(PluginSymbols, NeedsNoLibraryOfTheFramework) {
+  const DynamicSection plugin = dynamicSection(OXLE_PLUGIN_PATH);
+  const std::string support = dynamicSection(OXLE_SUPPORT_PATH).soname;
+  ASSERT_FALSE(support.empty());
+  EXPECT_FALSE(plugin.needed.empty());
+  for (const std::string& n : plugin.needed) EXPECT_NE(n, support);
+  EXPECT_EQ(plugin.searchPaths, std::vector<std::string>{});
+}
+
+// What --no-undefined checked when the plug-in linked the support library: each symbol it leaves
+// undefined is a documented framework function, an optional addition, or defined by a library it
+// needs (which must not define the framework's); a weak one may also be a start-up hook.
+TEST_F(PluginSymbols, EveryUndefinedSymbolHasAProvider) {
+  std::vector<void*> needed;
+  for (const std::string& n : dynamicSection(OXLE_PLUGIN_PATH).needed) {
+    void* lib = dlopen(n.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    needed.push_back(lib);
+  }
+  std::string orphans, shadowed;
+  for (const DynamicSymbol& s : dynamicSymbols(OXLE_PLUGIN_PATH)) {
+    if (s.defined) continue;
+    const std::string q = qualifiedName(s.name);
+    const std::string name = q.empty() ? s.name : q;
+    bool fromNeeded = false;
+    for (void* lib : needed) fromNeeded = fromNeeded || dlsym(lib, s.name.c_str());
+    const bool framework = FrameworkImports.count(name) || OptionalAdditions.count(name);
+    if (framework && fromNeeded) shadowed += "\n  " + name;
+    if (!framework && !fromNeeded && !(s.weak && RuntimeHooks.count(s.name))) orphans += "\n  " + name;
+  }
+  for (void* lib : needed) dlclose(lib);
+  EXPECT_EQ(orphans, "") << "undefined, and neither the framework's nor a needed library's:";
+  EXPECT_EQ(shadowed, "") << "the framework's, yet defined by a needed library:";
+}
+
 // The support library without the optional additions, on which the program tests run the plug-in,
 // lacks exactly those.
 TEST(SupportLibrary, TheBareOneLacksTheOptionalAdditions) {
-  const std::set<std::string> additions = {"oxle_setBusyQuery", "oxle_setPropertyWriteHook",
-                                           "oxle_setRegisterWriteHook"};
-  auto defined = [&](const char* path) {
+  auto defined = [](const char* path) {
     std::set<std::string> names;
     for (const std::string& s : definedDynamicSymbols(path))
-      if (additions.count(s)) names.insert(s);
+      if (OptionalAdditions.count(s)) names.insert(s);
     return names;
   };
-  EXPECT_EQ(defined(OXLE_SUPPORT_PATH), additions);
+  EXPECT_EQ(defined(OXLE_SUPPORT_PATH), OptionalAdditions);
   EXPECT_EQ(defined(OXLE_BARE_SUPPORT_PATH), std::set<std::string>{});
 }
 
