@@ -1,5 +1,10 @@
 /* Object system of the oxle framework: objects, classes, properties,
-   interface references, logging and notifications. */
+   interface references, logging and notifications.
+
+   A plug-in links no support library: the framework's functions declared in these headers
+   must be in the process's global scope (the support library linked by the executable, or
+   loaded with RTLD_GLOBAL) before the plug-in is loaded; its symbols bind there, all at load.
+   The framework then calls the plug-in's oxle_pluginInit once, which registers its classes. */
 #ifndef OXLE_SUPPORT_OBJSYS_H
 #define OXLE_SUPPORT_OBJSYS_H
 
