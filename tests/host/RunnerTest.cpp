@@ -542,7 +542,7 @@ TEST_F(Runner, SignalStopsTheLoading) {
 
 // A 16-bit WFI idles until an interrupt comes; with none to come the run ends at once,
 // though a limit lies far ahead (the limits bound a run that idles on by mistake). A raise
-// at or past the time ceiling (cycle 2^63 - 2^42) never comes; a line asserted but masked
+// at or past the time ceiling (cycle 2^63 - 2^42 - 1) never comes; a line asserted but masked
 // does not wake the processor, yet it is one to come. Vectors: reset to the start, IRQ and
 // FIQ to a handler that writes 42 to the exit register; the start sets CPSR's mode and
 // masks and runs wfi; b . in Thumb.

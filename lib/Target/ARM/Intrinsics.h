@@ -56,9 +56,10 @@ inline constexpr uint32_t ModeSys = armv7_Modes[oxARM_Sys].Bits;
 
 // Re-entry codes of the interpreter loop: what a jump to its re-entry point carries.
 // leaveEmuCore passes its reason on as the code. 0 to 8 have the numbers of oxCER_Normal to
-// oxCER_Early (0 to 4 go on running, 5 to 8 end the run with that reason); 9 to 11 are the
-// loop's own counting codes, so leaveEmuCore(oxCER_Panic), 9, counts the instruction and
-// runs on.
+// oxCER_Early: 0 to 2 and 4 go on as the run state decides (4 dispatches the due events
+// first), 3 enters the halted loop, which ends the run with oxCER_Halt unless StickyFlags has
+// HaltedKeepsDispatching, and 5 to 8 end the run with that reason; 9 to 11 are the loop's own
+// counting codes, so leaveEmuCore(oxCER_Panic), 9, counts the instruction and runs on.
 enum : int {
   ReenterState = oxCER_Normal,         // the run state decides (the loop's entry; a jump with 0 arrives as 1)
   ReenterStateSpare = 1,               // the same: where a jump with 0 (emu__raiseTrap, enterIdleMode) arrives
