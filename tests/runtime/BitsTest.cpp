@@ -2,6 +2,9 @@
 // utilities and the bit-field extractors.
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <iterator>
+#include <string>
 
 #include "RuntimeFixture.h"
 #include "Target/Common/IntrinsicFieldGetters.h"
@@ -72,6 +75,36 @@ TEST_F(BitsTest, ImmediateShiftsAgainstTheOracle) {
   cpu->Cpsr = 0x1D3 | CarryBit;
   EXPECT_EQ(emu__thumb_computeShifted64(cpu, 3, 0x00000001, 0), 0x180000000ull);
   EXPECT_EQ(emu__thumb_computeShifted64(cpu, 1, 0x80000000, 0) & 0x1FFFFFFFFull, 0x100000000ull);
+}
+
+// The exported copies, reached through pointers so that nothing inlines them, shift as the
+// interpreter does and stop on a shift type above 3, which the interpreter never decodes.
+TEST_F(BitsTest, ExportedShiftsRefuseAnInvalidType) {
+  uint32_t (*volatile arm)(cpu_t*, uint32_t, uint32_t, uint32_t) = emu__arm_computeShifted;
+  uint32_t (*volatile thumb)(cpu_t*, uint32_t, uint32_t, uint32_t) = emu__thumb_computeShifted;
+  uint64_t (*volatile thumb64)(cpu_t*, uint32_t, uint32_t, uint32_t) = emu__thumb_computeShifted64;
+  cpu->Cpsr = 0x1D3 | CarryBit;
+  for (uint32_t type = 0; type < 4; ++type) {
+    EXPECT_EQ(arm(cpu, type, 0x90000003, 0), emu__arm_computeShifted(cpu, type, 0x90000003, 0)) << type;
+    EXPECT_EQ(thumb(cpu, type, 0x90000003, 4), emu__thumb_computeShifted(cpu, type, 0x90000003, 4)) << type;
+    EXPECT_EQ(thumb64(cpu, type, 0x90000003, 1), emu__thumb_computeShifted64(cpu, type, 0x90000003, 1)) << type;
+  }
+  const std::function<uint64_t(uint32_t)> calls[] = {
+      [&](uint32_t type) { return arm(cpu, type, 0x90000003, 1); },
+      [&](uint32_t type) { return thumb(cpu, type, 0x90000003, 1); },
+      [&](uint32_t type) { return thumb64(cpu, type, 0x90000003, 1); },
+  };
+  for (size_t k = 0; k < std::size(calls); ++k)
+    for (uint32_t type : {4u, 7u, 0xFFFFFFFFu}) {
+      SCOPED_TRACE(::testing::Message() << "operation " << k << " type " << type);
+      try {
+        calls[k](type);
+        ADD_FAILURE() << "no stop";
+      } catch (const Fatal& f) {
+        EXPECT_EQ(std::string(f.what()), "invalid case: shift type " + std::to_string(type));
+      }
+    }
+  EXPECT_EQ(cpu->Cpsr, 0x1D3 | CarryBit);
 }
 
 TEST_F(BitsTest, ShiftPrimitiveAmounts) {

@@ -479,8 +479,13 @@ OXLE_RT_INLINE uint32_t emu__arm_asr_imm(int32_t x, uint32_t amount) {
   return shiftImm<Shift::Asr>(static_cast<uint32_t>(x), amount & 31, false).value;
 }
 
-// Immediate-shifted register operand (LSL #0 none, LSR/ASR #0 by 32, ROR #0 RRX).
+// Immediate-shifted register operand (LSL #0 none, LSR/ASR #0 by 32, ROR #0 RRX). The
+// interpreter passes decoded types, 0 to 3; the exported copies stop the simulation on any
+// other.
 OXLE_RT_INLINE uint32_t emu__arm_computeShifted(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
+#ifdef OXLE_RT_EMIT
+  if (type > 3) oxle_logFatal(cpu, "invalid case: shift type %u", type);
+#endif
   return oxle::arm::rt::shiftImmByType(type, Rmval, imm5 & 31, emu__arm_getCond_C(cpu)).value;
 }
 OXLE_RT_INLINE uint32_t emu__thumb_computeShifted(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
@@ -489,6 +494,9 @@ OXLE_RT_INLINE uint32_t emu__thumb_computeShifted(cpu_t* cpu, uint32_t type, uin
 // As above with the carry-out in bit 32.
 OXLE_RT_INLINE uint64_t emu__thumb_computeShifted64(cpu_t* cpu, uint32_t type, uint32_t Rmval, uint32_t imm5) {
   using namespace oxle::arm::rt;
+#ifdef OXLE_RT_EMIT
+  if (type > 3) oxle_logFatal(cpu, "invalid case: shift type %u", type);
+#endif
   return packShift(shiftImmByType(type, Rmval, imm5 & 31, emu__arm_getCond_C(cpu)));
 }
 
