@@ -246,17 +246,19 @@ TEST_F(PluginSymbols, EveryUndefinedSymbolHasAProvider) {
   EXPECT_EQ(shadowed, "") << "the framework's, yet defined by a needed library:";
 }
 
-// The support library without the optional additions, on which the program tests run the plug-in,
-// lacks exactly those.
+// The support library defines the optional additions as ordinary (strong) symbols, though its
+// users see them declared weak; the one without them, on which the program tests run the
+// plug-in, lacks exactly those.
 TEST(SupportLibrary, TheBareOneLacksTheOptionalAdditions) {
-  auto defined = [](const char* path) {
+  auto defined = [](const char* path, bool weak) {
     std::set<std::string> names;
-    for (const std::string& s : definedDynamicSymbols(path))
-      if (OptionalAdditions.count(s)) names.insert(s);
+    for (const DynamicSymbol& s : dynamicSymbols(path))
+      if (s.defined && s.weak == weak && OptionalAdditions.count(s.name)) names.insert(s.name);
     return names;
   };
-  EXPECT_EQ(defined(OXLE_SUPPORT_PATH), OptionalAdditions);
-  EXPECT_EQ(defined(OXLE_BARE_SUPPORT_PATH), std::set<std::string>{});
+  EXPECT_EQ(defined(OXLE_SUPPORT_PATH, false), OptionalAdditions);
+  EXPECT_EQ(defined(OXLE_SUPPORT_PATH, true), std::set<std::string>{});
+  for (bool weak : {false, true}) EXPECT_EQ(defined(OXLE_BARE_SUPPORT_PATH, weak), std::set<std::string>{});
 }
 
 // The headers' list against the catalogue and the names that every plug-in must carry, so that a

@@ -11,7 +11,11 @@
 extern "C" {
 #endif
 
+/* The support library that defines them sets OXLE_OPTIONAL empty: its definitions are
+   ordinary ones. */
+#ifndef OXLE_OPTIONAL
 #define OXLE_OPTIONAL __attribute__((weak))
+#endif
 
 /* Called before the framework changes element index of a property through its property
    interface (a value, an object or a connection), with value pointing at the new element.
