@@ -50,8 +50,7 @@ typedef struct armv7_t {
   uint32_t Mvfr1;
   uint32_t** CurrentRegisterMap;
   uint32_t* RegisterMap[oxARM_ModeCount][16];
-  int64_t Events[8];     // [0] trap entry, [1] error mode, [2] trap exit; 0 while disabled
-  int64_t Published[3];  // the same notifications as published, once each
+  int64_t Events[8];  // [0] trap entry, [1] error mode, [2] trap exit; 0 while disabled
   oxle_MemAccessIfaceRef memaccess;
   oxle_MemoryIfaceRef memory;
   oxle_IrqClientIfaceRef IrqClient;
@@ -63,6 +62,7 @@ typedef struct armv7_t {
   uint32_t HSR;
   uint32_t SCR;
   uint32_t CPACR;
+  int64_t Published[3];  // the notifications of Events as published, once each
   // Local exclusive monitor: the address and size marked by the last load-exclusive.
   uint32_t ExclusiveAddr;
   uint32_t ExclusiveSize;
