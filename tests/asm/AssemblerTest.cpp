@@ -2,10 +2,18 @@
 // assembles to nothing, and the processor's assemble slot.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "Target/ARM/ARMv7-R/ARMAssembler.h"
 #include "Target/ARM/ARMv7-R/CpuIfaceOps.h"
+#include "common/ExternalAsm.h"
 #include "oxle-host/Host.h"
 
 namespace {
@@ -315,6 +323,69 @@ TEST(Assembler, MalformedTexts) {
       EXPECT_EQ(r.word, 0u) << b.text;
       EXPECT_EQ(r.message, b.message) << b.text;
     }
+  }
+}
+
+// A locale whose LC_CTYPE makes bytes from 0x80 up letters and 0xA0 a blank, as Latin-1 locales
+// do, built with localedef in dir under the name "latin"; localedef's status.
+int makeLatinLocale(const extasm::TempDir& dir) {
+  std::ofstream charmap(dir.file("charmap"));
+  charmap << "<code_set_name> OXLE-LATIN\n<comment_char> %\n<escape_char> /\n<mb_cur_min> 1\n<mb_cur_max> 1\n"
+          << "CHARMAP\n";
+  for (int b = 0; b < 256; ++b) {
+    char line[32];
+    std::snprintf(line, sizeof line, "<U%04X> /x%02x\n", b, b);
+    charmap << line;
+  }
+  charmap << "END CHARMAP\n";
+  charmap.close();
+  dir.write("source",
+            "LC_CTYPE\n"
+            "upper <U0041>..<U005A>;<U00C0>..<U00D6>;<U00D8>..<U00DE>\n"
+            "lower <U0061>..<U007A>;<U00DF>..<U00F6>;<U00F8>..<U00FF>\n"
+            "digit <U0030>..<U0039>\n"
+            "space <U0020>;<U000C>;<U000A>;<U000D>;<U0009>;<U000B>;<U00A0>\n"
+            "blank <U0020>;<U0009>;<U00A0>\n"
+            "END LC_CTYPE\n");
+  // Its status is 1 for the categories left out; whether the locale loads is what counts.
+  return std::system(("localedef -f " + dir.file("charmap") + " -i " + dir.file("source") + " " + dir.file("latin") +
+               " > " + dir.file("log") + " 2>&1")
+                  .c_str());
+}
+
+// The assembler reads blanks and letters as the C locale does, whatever locale the process has
+// set: each byte from 0x80 up, at each place of a text, gives the same word and message.
+TEST(Assembler, TextIsReadAsInTheCLocale) {
+  const char* const texts[] = {"clz @r1, r2", "clz r1,@r2", "clz r1@, r2", "clz r1, r2@", "svc #1@ ; x"};
+  auto answers = [&] {
+    std::vector<Result> out;
+    for (int b = 0x80; b < 0x100; ++b)
+      for (std::string text : texts) {
+        text[text.find('@')] = static_cast<char>(b);
+        out.push_back(run(text));
+      }
+    return out;
+  };
+  ASSERT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C");
+  const std::vector<Result> inC = answers();
+
+  extasm::TempDir dir;
+  const int status = makeLatinLocale(dir);
+  ASSERT_EQ(setenv("LOCPATH", dir.path().c_str(), 1), 0);
+  const bool set = std::setlocale(LC_CTYPE, "latin") != nullptr;
+  unsetenv("LOCPATH");
+  ASSERT_TRUE(set) << "localedef status " << status << "\n" << dir.read("log");
+  EXPECT_TRUE(std::isspace(0xA0));  // the locale has blanks and letters past ASCII
+  EXPECT_TRUE(std::isalnum(0xE9));
+  const std::vector<Result> inLatin = answers();
+  std::setlocale(LC_CTYPE, "C");
+
+  ASSERT_EQ(inLatin.size(), inC.size());
+  for (size_t k = 0; k < inC.size(); ++k) {
+    SCOPED_TRACE(::testing::Message() << "byte 0x" << std::hex << 0x80 + k / std::size(texts) << " in '"
+                                      << texts[k % std::size(texts)] << "'");
+    EXPECT_EQ(inLatin[k].word, inC[k].word);
+    EXPECT_EQ(inLatin[k].message, inC[k].message);
   }
 }
 

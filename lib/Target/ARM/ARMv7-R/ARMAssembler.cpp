@@ -4,7 +4,6 @@
 #include "Target/ARM/ARMv7-R/ARMAssembler.h"
 
 #include <bit>
-#include <cctype>
 #include <cstring>
 #include <iterator>
 #include <string_view>
@@ -77,10 +76,11 @@ bool rotates(const AsmTable& e, uint32_t lone) {
 uint32_t rotateRight5(uint32_t n) { return n >> 1 | (n & 1) << 4; }
 uint32_t rotateLeft5(uint32_t n) { return (n << 1 & 0x1E) | n >> 4; }
 
-// ---- Reading text. Bytes are classified as unsigned char in the C locale.
+// ---- Reading text. Bytes are classified as in the C locale, whatever locale the process has
+// set: a byte from 0x80 up is neither a blank nor a letter.
 
-bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)); }
-bool isAlnum(char c) { return std::isalnum(static_cast<unsigned char>(c)); }
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 struct Cursor {
   std::string_view text;
