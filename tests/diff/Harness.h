@@ -24,7 +24,7 @@ inline constexpr uint32_t VectorBase = 0xFFFF0000;
 
 inline constexpr uint32_t ModeUsr = 0x10, ModeFiq = 0x11, ModeIrq = 0x12, ModeSvc = 0x13, ModeAbt = 0x17,
                           ModeUnd = 0x1B, ModeSys = 0x1F;
-inline constexpr uint32_t CpsrE = 1u << 9, CpsrT = 1u << 5;
+inline constexpr uint32_t CpsrJ = 1u << 24, CpsrE = 1u << 9, CpsrT = 1u << 5;
 // The CPSR bits compared: N Z C V Q, IT, GE, E, A I F, T, mode.
 inline constexpr uint32_t CpsrCompared = 0xFE0FFFFF;
 // FPSCR bits compared: flags, DN, FZ, RMode, cumulative exception bits.

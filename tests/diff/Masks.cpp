@@ -266,7 +266,6 @@ bool isVfpDataProcessing(const Insn& i) {
 }
 
 constexpr uint32_t FpscrLenStride = 0x00370000, FpscrCumulative = 0x9F, FpscrEnableShift = 8;
-constexpr uint32_t CpsrJ = 1u << 24;
 
 // Floating-point data processing at index k, after a VMSR to FPSCR.
 bool fpscrWrittenThenUsed(const Case& c, size_t k) {

@@ -17,7 +17,7 @@ namespace {
 
 using namespace diff;
 
-constexpr uint32_t CpsrJ = 1u << 24, Svc = ModeSvc | 0x1C0 | CpsrE;
+constexpr uint32_t Svc = ModeSvc | 0x1C0 | CpsrE;
 constexpr uint64_t One = 0x3FF0000000000000, Huge = 0x7FE0000000000000;  // 1.0, 2^1023
 constexpr const char* JazelleFatal = "only arm and thumb modes are supported";
 
