@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "DecodeSupport.h"
 #include "common/ExternalAsm.h"
+#include "common/Regex.h"
 #include "oxle-host/Host.h"
 
 using namespace decodetest;

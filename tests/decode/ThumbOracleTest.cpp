@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +16,7 @@
 
 #include "DecodeSupport.h"
 #include "common/ExternalAsm.h"
+#include "common/Regex.h"
 #include "Target/ARM/ARMv7-R/DecodeThumb.h"
 #include "oxle-host/Host.h"
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <functional>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 
 #include "DecodeSupport.h"
 #include "Target/ARM/ARMv7-R/DecodeThumb.h"
 #include "LogFixtures.h"
+#include "common/Regex.h"
 #include "oxle-host/Host.h"
 
 namespace {

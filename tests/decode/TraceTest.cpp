@@ -4,13 +4,13 @@
 
 #include <cstdio>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
 #include "DecodeSupport.h"
 #include "TraceHooks.h"
 #include "LogFixtures.h"
+#include "common/Regex.h"
 #include "Target/ARM/Intrinsics.h"
 #include "oxle-host/Host.h"
 

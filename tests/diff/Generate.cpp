@@ -1,9 +1,9 @@
 // Case generation: words of a form with random operand fields (and ignored bits),
 // register files with edge values, random NZCVQ/GE, modes and floating-point state.
 #include <algorithm>
-#include <regex>
 
 #include "Harness.h"
+#include "common/Regex.h"
 
 namespace diff {
 

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <regex>
 #include <sstream>
 
 #include "common/ExternalAsm.h"
+#include "common/Regex.h"
 
 namespace diff {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <regex>
 
 #include "Harness.h"
+#include "common/Regex.h"
 
 namespace diff {
 

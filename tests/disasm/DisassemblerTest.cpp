@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Target/ARM/ARMv7-R/ARMDisassembler.h"
 #include "common/ExternalAsm.h"
+#include "common/Regex.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <iostream>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 
 #include "Target/ARM/ARMv7-R/ARMDisassembler.h"
+#include "common/Regex.h"
 #include "decode/DecodeSupport.h"
 
 using namespace decodetest;
