@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <cmath>
-#include <cstring>
 
 #include "Target/Common/Slots.h"
 
@@ -114,6 +113,12 @@ void descheduleOwnEvents(oxle_Cpu* cpu) {
   oxle_eventDeschedule(cpu->NullEventID);
 }
 
+// The queue and the record, once nothing of a run uses them.
+void release(oxle_Cpu* cpu) {
+  oxle_disposeEventQueue(cpu->Queue);
+  freeRecord(cpu);
+}
+
 }  // namespace
 
 oxle_CpuExitReason step(void* obj, uint64_t steps) {
@@ -123,10 +128,7 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   // without property write hooks) is held here, before the loop adds to it.
   cpu->Cycles = heldCount(cpu, cpu->Cycles);
   cpu->Flags = 0;
-  // Read as stored: a state written from outside may be none of the enumerators.
-  uint32_t state;
-  std::memcpy(&state, &cpu->State, sizeof state);
-  if (state == oxCS_Nominal || state == oxCS_Idling) (void)cpu_irq();
+  if (const uint32_t state = stateBits(cpu); state == oxCS_Nominal || state == oxCS_Idling) (void)cpu_irq();
   if (!cpu->Machine.Obj) postRelative(cpu, cpu->NullEventID, NullEventPeriod);
   // A NextEvent written from outside may lie past the ceiling the loop relies on.
   cpu->NextEvent = eventHorizon(cpu->NextEvent);
@@ -136,8 +138,7 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   const int r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
   // Disposed during the run: nothing of it is touched from here on.
   if (cpu->Flags & DisposedInRun) {
-    oxle_disposeEventQueue(cpu->Queue);
-    freeRecord(cpu);
+    release(cpu);
     return static_cast<oxle_CpuExitReason>(r);
   }
   descheduleOwnEvents(cpu);
@@ -183,8 +184,7 @@ void dispose(oxle_Cpu* cpu) {
   // While the ids are still the processor's: the framework may hand them out again.
   descheduleOwnEvents(cpu);
   if (!emu__isRunning(reinterpret_cast<cpu_t*>(cpu))) {
-    oxle_disposeEventQueue(cpu->Queue);
-    freeRecord(cpu);
+    release(cpu);
     return;
   }
   cpu->Flags |= DisposedInRun;

@@ -3,6 +3,7 @@
 #define OXLE_LIB_TARGET_COMMON_CPU_H
 
 #include <cstdint>
+#include <cstring>
 
 #include "oxle-c/Target/Cpu.h"
 
@@ -44,6 +45,15 @@ inline int64_t eventHorizon(int64_t firstTime) { return firstTime < TimeCeiling 
 // within [0, TimeCeiling] with a warning when it lies outside: from there the loop's
 // additions have room below INT64_MAX, and time runs forward to the next event.
 int64_t heldCount(const void* cpu, int64_t count);
+
+// The run state as stored: a value written from outside may be none of the enumerators, which
+// the type cannot hold.
+inline uint32_t stateBits(const oxle_Cpu* cpu) {
+  uint32_t bits;
+  std::memcpy(&bits, &cpu->State, sizeof bits);
+  return bits;
+}
+static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 
 // After a call from the run into another model: a count that the model wrote (the "cycles"
 // property in a framework without write hooks) is held as above before the loop adds to it.

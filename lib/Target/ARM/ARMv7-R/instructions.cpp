@@ -40,14 +40,8 @@ namespace {
 using namespace oxle::arm::loop;
 using namespace oxle::arm::rt;  // the re-entry codes
 
-// The run state as stored, so that an impossible value written from outside reaches the panic
-// below instead of being loaded as an enumerator the type cannot hold.
-inline uint32_t stateBits(const cpu_t* cpu) {
-  uint32_t bits;
-  std::memcpy(&bits, &cpu->Super.State, sizeof bits);
-  return bits;
-}
-static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
+// An impossible run state written from outside reaches the panic below.
+inline uint32_t stateBits(const cpu_t* cpu) { return oxle::cpu::stateBits(&cpu->Super); }
 
 // Whether codes[i] is i for every i, up to the panic exit's code.
 template <size_t N>
