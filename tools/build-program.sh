@@ -1,8 +1,7 @@
 #!/bin/bash
 # Builds C and assembly sources into a big-endian BE-32 ELF program for oxle-run, with the
 # start-up (start.S), link script (link.ld) and console helpers (rt.c, rt.h) of
-# tests/programs, compiled with the flags that tests/programs/CMakeLists.txt gives the test
-# programs (PROG_CFLAGS: keep the two in step).
+# tests/programs, compiled with the test programs' flags (tests/programs/cflags.txt).
 set -eu -o pipefail
 
 me=build-program.sh
@@ -17,9 +16,8 @@ fail() {
 }
 
 progs="$(cd "$(dirname "$0")/../tests/programs" 2>/dev/null && pwd)" || fail "tests/programs not found beside tools/"
-cflags=(-I"$progs" -mbig-endian -march=armv7-r+idiv -O2 -ffreestanding -nostdlib -fno-pic -fno-strict-aliasing
-        -fno-tree-loop-distribute-patterns -mno-unaligned-access -fno-unwind-tables -fno-asynchronous-unwind-tables
-        -fno-math-errno -falign-functions=1 -falign-jumps=1 -falign-loops=1 -falign-labels=1 -Wall -Wextra)
+mapfile -t cflags < <(grep '^-' "$progs/cflags.txt")
+cflags=(-I"$progs" "${cflags[@]}")
 float=(-mfloat-abi=soft)
 isa=-marm
 out=
