@@ -48,7 +48,8 @@ void write(void* obj, oxle_MemTransaction* t) {
     if (s.outputError) return;
     const char c = static_cast<char>(t->Value & 0xFF);
     s.midLine = c != '\n';
-    if (std::fputc(c, stdout) == EOF) outputFailed(s, t);
+    // Console bytes come from the simulation's thread alone: no lock is taken for each.
+    if (putc_unlocked(c, stdout) == EOF) outputFailed(s, t);
   } else if (t->Pa == ExitRegister) {
     s.exitWritten = true;
     s.exitValue = static_cast<uint32_t>(t->Value);

@@ -3,6 +3,8 @@
 #include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <limits.h>
+#include <elf.h>
+#include <link.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -50,12 +52,13 @@ come ("exit: Idle", at once, whatever limit lies ahead); 2 for a bad option, fil
 no program, or no host memory to load the image; 70 when the simulation stops on a fatal
 error (a "fatal:" line on standard error), no host memory for a RAM page among them; 128
 plus the signal number when SIGINT, SIGTERM or SIGHUP stops the run at an instruction
-boundary (the exit line says so; the console bytes written so far are on standard output,
-but those that find no room there within 0.5 s of the signal are lost), or stops the
-loading before any run; 141 (128 plus SIGPIPE's number) when the
-reader of standard output closes it: the run ends at an instruction boundary and the exit
-line reads "exit: Output failed (Broken pipe)" (another failed write to standard output
-ends it the same way, with status 1).)text";
+boundary or comes before the report (the exit line says so; the console bytes written so
+far are on standard output, but after the signal each stream waits 0.5 s at most for room:
+console bytes and report lines that find none then are lost), or stops the loading before
+any run; a signal ignored when the runner starts stays ignored; 141 (128 plus SIGPIPE's
+number) when the reader of standard output closes it: the run ends at an instruction
+boundary and the exit line reads "exit: Output failed (Broken pipe)" (another failed write
+to standard output, a closed one among them, ends it the same way, with status 1).)text";
 
 // Setup errors end the runner with status 2.
 int setupError(const std::string& msg) {
@@ -129,11 +132,34 @@ bool parseRam(const std::string& spec, RamRange* r, std::string* err) {
 // directory, which dlopen would look for on the library path instead.
 std::string pluginFile(const std::string& name) { return name.find('/') == std::string::npos ? "./" + name : name; }
 
+// Whether the program headers and every loadable segment of a shared object of this host's
+// class lie within the file's size bytes: the dynamic loader maps segments as the headers
+// say, and touching a page past the end of the file raises SIGBUS inside it. Anything else
+// (not ELF, another class, too short for a header) is left to the loader, which refuses it.
+bool loadsWithinFile(int fd, off_t size) {
+  ElfW(Ehdr) eh;
+  const bool ours = ::pread(fd, &eh, sizeof eh, 0) == static_cast<ssize_t>(sizeof eh) &&
+                    std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 &&
+                    eh.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
+                    eh.e_phentsize == sizeof(ElfW(Phdr));
+  if (!ours) return true;
+  const uint64_t fileSize = static_cast<uint64_t>(size);
+  const uint64_t tableSize = uint64_t{eh.e_phnum} * sizeof(ElfW(Phdr));
+  if (eh.e_phoff > fileSize || tableSize > fileSize - eh.e_phoff) return false;
+  std::vector<ElfW(Phdr)> phdrs(eh.e_phnum);
+  if (::pread(fd, phdrs.data(), tableSize, static_cast<off_t>(eh.e_phoff)) != static_cast<ssize_t>(tableSize))
+    return false;
+  return std::all_of(phdrs.begin(), phdrs.end(), [&](const ElfW(Phdr) & ph) {
+    return ph.p_type != PT_LOAD || (ph.p_offset <= fileSize && ph.p_filesz <= fileSize - ph.p_offset);
+  });
+}
+
 // Loads the plug-in from a regular file; anything else is refused at once (dlopen would wait
-// for ever opening a FIFO with no writer). The check opens the file without blocking; the
-// load goes by the name, not through /proc/self/fd, so that the dynamic loader's trace and
-// debuggers name the file itself: a FIFO swapped in between stalls the loading, which a
-// second signal ends. Messages name the file as given.
+// for ever opening a FIFO with no writer), and so is a file cut short. The check opens the
+// file without blocking; the load goes by the name, not through /proc/self/fd, so that the
+// dynamic loader's trace and debuggers name the file itself: a FIFO swapped in between
+// stalls the loading, and a file cut short in between faults in it. Messages name the file
+// as given.
 bool loadPluginFile(const std::string& name, std::string* err) {
   if (name.empty()) {
     *err = "--plugin: empty file name";
@@ -146,6 +172,7 @@ bool loadPluginFile(const std::string& name, std::string* err) {
   }
   struct stat st;
   const int statError = ::fstat(fd, &st) == 0 ? 0 : errno;
+  const bool whole = statError || !S_ISREG(st.st_mode) || loadsWithinFile(fd, st.st_size);
   ::close(fd);
   if (statError) {
     *err = "cannot read " + name + ": " + std::strerror(statError);
@@ -153,6 +180,10 @@ bool loadPluginFile(const std::string& name, std::string* err) {
   }
   if (!S_ISREG(st.st_mode)) {
     *err = name + ": not a regular file";
+    return false;
+  }
+  if (!whole) {
+    *err = name + ": truncated: its program headers or segments run past its end";
     return false;
   }
   const std::string file = pluginFile(name);
@@ -214,19 +245,30 @@ bool setCpuReference(void* cp15, void* cpu, std::string* err) {
   return setObjectProperty(cp15, "cpu", 0, cpu, err);
 }
 
+// A standard descriptor closed when the runner starts is held by /dev/null opened the other
+// way round (standard input for writing, the outputs for reading): the runner's own files and
+// pipes never take its number, and a write to a closed output still fails (EBADF).
+void holdClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int held = ::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (held >= 0 && held != fd) ::close(held);
+  }
+}
+
 // SIGINT, SIGTERM and SIGHUP stop the board cleanly. The handler only records the signal,
-// in lock-free atomics, and wakes a console write waiting for room (wakePipe); the board's
-// watch, an event of the run on the processor's own thread, finds the record and ends the
-// run at that instruction boundary through the processor's forceEarlyExit, and the report
-// and the console bytes follow as after any run. The same signal again within RepeatWindow
-// counts once (timeout(1) sends its signal to the runner and then to the runner's process
-// group); any other second signal, or the same one later, ends the runner at once.
+// in lock-free atomics, and wakes a write waiting for room (wakePipe); the board's watch, an
+// event of the run on the processor's own thread, finds the record and ends the run at that
+// instruction boundary through the processor's forceEarlyExit, and the report and the
+// console bytes follow as after any run. The same signal again within RepeatWindow counts
+// once (timeout(1) sends its signal to the runner and then to the runner's process group);
+// any other second signal, or the same one later, ends the runner at once.
 constexpr int64_t RepeatWindow = 200000000;  // nanoseconds
 std::atomic<int> interruptedBy{0};
 std::atomic<int64_t> interruptedAt{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
-// Readable once a signal has come: polled beside standard output, so that a signal taken
-// just before the wait still ends it. Non-blocking; never drained.
+// Readable once a signal has come: polled beside the output a write waits on, so that a
+// signal taken just before the wait still ends it. Non-blocking; never drained.
 int wakePipe[2] = {-1, -1};
 
 int64_t monotonicNanos() {
@@ -267,33 +309,45 @@ void catchSignals() {
   // One handler at a time.
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
-  for (int sig : {SIGINT, SIGTERM}) sigaction(sig, &sa, nullptr);
-  // Under nohup SIGHUP stays ignored.
-  struct sigaction hup = {};
-  if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
+  // A signal ignored when the runner starts stays ignored (nohup; a script's background job,
+  // whose SIGINT belongs to the foreground).
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction inherited = {};
+    if (sigaction(sig, nullptr, &inherited) == 0 && inherited.sa_handler != SIG_IGN) sigaction(sig, &sa, nullptr);
+  }
   // A closed standard output is a failed write (EPIPE) that the device model reports.
   signal(SIGPIPE, SIG_IGN);
 }
 
-// Standard output as the console, in place of the stdout stream: the device model and the
-// log write to it as to any stream. A write waits for room while no signal has come; after
-// one it waits until ConsoleGrace past the signal at most, so that a reader that keeps up
-// still gets every byte and one that stalls (a pager left open) does not hold the runner.
-// The bytes that find no room then are dropped and the write fails (EINTR), which ends the
-// run at that instruction boundary. A regular file never waits for a reader: its writes go
-// straight through.
-constexpr int64_t ConsoleGrace = 500000000;  // nanoseconds
-bool consoleWaits = false;
+// Standard output and standard error as the runner's own streams, in place of stdout and
+// stderr: the device model, the log and the report write to them as to any stream. A write
+// to a pipe, a socket or a terminal waits for room while no signal has come; after one, each
+// stream waits OutputGrace at most in all, counted from its first write after the signal, so
+// that a reader that keeps up still gets every byte and one that stalls (a pager left open on
+// both streams) does not hold the runner. The bytes that find no room then are dropped and
+// the write fails (EINTR): on standard output that ends the run at an instruction boundary.
+// A regular file never waits for a reader: its writes go straight through.
+constexpr int64_t OutputGrace = 500000000;  // nanoseconds
 
-// Room on standard output, or an error there that a write reports; false once the grace
-// after a signal has passed with no room.
-bool roomOnConsole() {
-  struct pollfd fds[2] = {{STDOUT_FILENO, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
+struct Outlet {
+  int fd;
+  bool waits = false;    // not a regular file
+  int64_t graceEnd = 0;  // after a signal, when waiting ends; 0 until then
+  int error = 0;         // errno of the first failed write
+};
+Outlet console{STDOUT_FILENO}, diagnostics{STDERR_FILENO};
+
+// Room on the outlet, or an error there that a write reports; false once its grace after a
+// signal has passed with no room.
+bool roomOn(Outlet& o) {
+  struct pollfd fds[2] = {{o.fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
   for (;;) {
     const bool signalled = interrupted();
     int timeoutMs = -1;
     if (signalled) {
-      const int64_t left = interruptedAt.load() + ConsoleGrace - monotonicNanos();
+      const int64_t now = monotonicNanos();
+      if (!o.graceEnd) o.graceEnd = now + OutputGrace;
+      const int64_t left = o.graceEnd - now;
       timeoutMs = left > 0 ? static_cast<int>((left + 999999) / 1000000) : 0;
     }
     const int n = ::poll(fds, signalled ? 1 : 2, timeoutMs);
@@ -303,38 +357,58 @@ bool roomOnConsole() {
   }
 }
 
-// fopencookie's write: all of size, or what was written before the failure (errno says why).
-ssize_t writeConsole(void*, const char* buf, size_t size) {
+// fopencookie's write: all of size, or what was written before the failure (errno says why,
+// and the outlet keeps the first).
+ssize_t writeOutlet(void* cookie, const char* buf, size_t size) {
+  Outlet& o = *static_cast<Outlet*>(cookie);
   size_t done = 0;
   while (done < size) {
     size_t chunk = size - done;
-    if (consoleWaits) {
+    if (o.waits) {
       // Room on a pipe is room for PIPE_BUF bytes: the write does not block.
       chunk = std::min<size_t>(chunk, PIPE_BUF);
-      if (!roomOnConsole()) {
+      if (!roomOn(o)) {
         errno = EINTR;
         break;
       }
     }
-    const ssize_t n = ::write(STDOUT_FILENO, buf + done, chunk);
+    const ssize_t n = ::write(o.fd, buf + done, chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
+  if (done < size && !o.error) o.error = errno ? errno : EIO;
   return static_cast<ssize_t>(done);
 }
 
-// Makes stdout the console; stdout stays as it is when the stream cannot be made.
-void openConsole() {
+// Puts a stream over the outlet in place of *stream, buffered by mode; *stream stays as it
+// is when the new one cannot be made.
+void replaceStream(FILE** stream, Outlet& o, int mode) {
   struct stat st;
-  consoleWaits = ::fstat(STDOUT_FILENO, &st) != 0 || !S_ISREG(st.st_mode);
-  FILE* console = fopencookie(nullptr, "w", cookie_io_functions_t{nullptr, writeConsole, nullptr, nullptr});
-  if (!console) return;
-  // Buffered as the stream it replaces: by lines on a terminal, else by blocks.
-  std::setvbuf(console, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
-  std::fflush(stdout);
-  stdout = console;
+  o.waits = ::fstat(o.fd, &st) != 0 || !S_ISREG(st.st_mode);
+  FILE* f = fopencookie(&o, "w", cookie_io_functions_t{nullptr, writeOutlet, nullptr, nullptr});
+  if (!f) return;
+  std::setvbuf(f, nullptr, mode, BUFSIZ);
+  std::fflush(*stream);
+  *stream = f;
 }
+
+void openStreams() {
+  // Standard output by lines on a terminal, else by blocks of BUFSIZ bytes; standard error
+  // unbuffered.
+  replaceStream(&stdout, console, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF);
+  replaceStream(&stderr, diagnostics, _IONBF);
+}
+
+// Standard output's first failure once what is buffered is written (errno), or 0.
+int consoleError() {
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
+  if (console.error) return console.error;
+  return errno ? errno : EIO;
+}
+
+// The status for a failed standard output: as for SIGPIPE when its reader closed it.
+int outputFailedStatus(int error) { return error == EPIPE ? 128 + SIGPIPE : 1; }
 
 // The board's watch, an event of the run, every WatchPeriod cycles: it ends the run when a
 // signal has come (at the run's first event check for one taken before the run began,
@@ -403,7 +477,7 @@ int parseCommandLine(int argc, char** argv, Settings* s) {
   CLI::App app{"Runs an ARMv7-R program on the oxle stand-in framework."};
   app.footer(Footer);
   app.add_option("--steps", steps, "step limit (0: none)")->type_name("N");
-  auto* cyclesOpt = app.add_option("--cycles", cycles, "cycle span of the run")->type_name("N");
+  auto* cyclesOpt = app.add_option("--cycles", cycles, "cycle span of the run (0: runs nothing)")->type_name("N");
   app.add_flag("--no-cp15", s->noCp15, "leave out the PMSA-cp15 object (the bare processor)");
   app.add_flag("--pmsa", pmsa, "accepted and ignored: the PMSA-cp15 object is attached by default");
   auto* irqOpt = app.add_option("--irq", irqCycle, "raise IRQ at this cycle")->type_name("CYCLE");
@@ -419,7 +493,10 @@ int parseCommandLine(int argc, char** argv, Settings* s) {
   app.add_flag("--list-classes", s->listClasses, "list the registered classes and exit");
   std::string plugin;
   auto* pluginOpt =
-      app.add_option("--plugin", plugin, "plug-in library file (default: next to this program)")->type_name("LIB");
+      app.add_option("--plugin", plugin,
+                     "plug-in library file (default: liboxle-armv7r.so beside this program, else in " +
+                         std::string(OXLE_PLUGIN_FROM_RUNNER) + " from it, as installed)")
+          ->type_name("LIB");
   app.add_option("program", s->program, "ELF32 big-endian ARM executable (BE-32)")->type_name("PROGRAM.elf");
   try {
     app.parse(argc, argv);
@@ -551,7 +628,6 @@ bool loadProgram(const Machine& m, const Program& p, std::string* err) {
 // How a run ended.
 struct Outcome {
   int reason = -1;  // the exit reason; -1 when the processor could not run
-  int signal = 0;   // the signal that stopped it, or 0
   bool idle = false;
   double wall = 0;  // seconds
 };
@@ -586,27 +662,29 @@ Outcome runBoard(const Settings& s, const Machine& m) {
   }
   out.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   oxle_eventDeschedule(watch.id);
-  out.signal = interruptedBy.load();
   // Whatever ended the run.
-  out.idle = !out.signal && idleForGood(cpu, m.dbl);
+  out.idle = !interrupted() && idleForGood(cpu, m.dbl);
   return out;
 }
 
-// The report on standard error, after the console bytes so far; answers the exit status.
+// The report on standard error, after the console bytes so far; answers the exit status. A
+// signal taken before the report, in the final flush of the console bytes (whose reader may
+// stall) among them, is reported as one that stopped the run.
 int report(const Settings& s, const Machine& m, const Outcome& out) {
   void* cpu = m.cpu;
   auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
   auto* header = reinterpret_cast<oxle_Cpu*>(cpu);
   const int outputError = devices::flush(m.dev);
-  if (out.reason < 0 && !out.signal) {
+  const int signal = interruptedBy.load();
+  if (out.reason < 0 && !signal) {
     std::fprintf(stderr, "exit: unavailable\n");
     return 1;
   }
   if (!s.quiet) {
     // On a terminal the exit line starts a line of its own.
     if (devices::midLine(m.dev) && isatty(STDOUT_FILENO) && isatty(STDERR_FILENO)) std::fputc('\n', stderr);
-    if (out.signal)
-      std::fprintf(stderr, "exit: Interrupted (%s)\n", signalName(out.signal));
+    if (signal)
+      std::fprintf(stderr, "exit: Interrupted (%s)\n", signalName(signal));
     else if (outputError)
       std::fprintf(stderr, "exit: Output failed (%s)\n", std::strerror(outputError));
     else if (out.idle)
@@ -631,8 +709,8 @@ int report(const Settings& s, const Machine& m, const Outcome& out) {
                  header->Cycles, out.wall, out.wall > 0 ? static_cast<double>(header->Steps) / out.wall / 1e6 : 0.0);
 
   uint32_t exitValue = 0;
-  if (out.signal) return 128 + out.signal;
-  if (outputError) return outputError == EPIPE ? 128 + SIGPIPE : 1;
+  if (signal) return 128 + signal;
+  if (outputError) return outputFailedStatus(outputError);
   if (devices::exitWritten(m.dev, &exitValue)) return static_cast<int>(exitValue & 0xFF);
   return out.reason == oxCER_Normal && !out.idle ? 0 : 1;
 }
@@ -647,10 +725,11 @@ int interruptedBeforeRun(const Settings& s) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  holdClosedStandardDescriptors();
   catchSignals();
   Settings s;
   if (const int status = parseCommandLine(argc, argv, &s); status != Proceed) return status;
-  openConsole();
+  openStreams();
 
   setLogCapture(false);
   setLogPrinted(s.quiet ? LogLevel::TargetError : LogLevel::Debug);
@@ -659,6 +738,10 @@ int main(int argc, char** argv) {
   registerModels();
   if (s.listClasses) {
     listClasses();
+    if (const int error = consoleError()) {
+      std::fprintf(stderr, "oxle-run: standard output: %s\n", std::strerror(error));
+      return outputFailedStatus(error);
+    }
     return 0;
   }
   if (!findClass("ARMv7-R")) return setupError("class ARMv7-R is not registered");

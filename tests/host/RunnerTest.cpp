@@ -34,7 +34,7 @@ struct Result {
 };
 
 // A raw image of target words.
-std::vector<uint8_t> words(std::initializer_list<uint32_t> list) {
+std::vector<uint8_t> words(const std::vector<uint32_t>& list) {
   std::vector<uint8_t> bytes;
   for (uint32_t w : list)
     for (int s = 24; s >= 0; s -= 8) bytes.push_back(static_cast<uint8_t>(w >> s));
@@ -101,8 +101,8 @@ class Runner : public ::testing::Test {
 
   // The runner with args, its standard output on out and its standard error on err (both
   // closed here; the test's own descriptors are close-on-exec), or in a file when err is
-  // -1; finish() waits for it.
-  pid_t start(const std::vector<std::string>& args, int out, bool hupIgnored = false, int err = -1) const {
+  // -1, started with the signal ignored ignored unless that is 0; finish() waits for it.
+  pid_t start(const std::vector<std::string>& args, int out, int ignored = 0, int err = -1) const {
     const std::string errFile = path("stderr");
     std::vector<char*> argv{const_cast<char*>(OXLE_RUNNER_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -112,7 +112,7 @@ class Runner : public ::testing::Test {
       if (err < 0) err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
       ::dup2(out, STDOUT_FILENO);
       ::dup2(err, STDERR_FILENO);
-      if (hupIgnored) ::signal(SIGHUP, SIG_IGN);
+      if (ignored) ::signal(ignored, SIG_IGN);
       ::execv(OXLE_RUNNER_PATH, argv.data());
       ::_exit(127);
     }
@@ -184,11 +184,18 @@ TEST_F(Runner, ReportsSetupErrors) {
 }
 
 // --plugin names a regular file: a bare name is one in the working directory, not a library
-// that the dynamic loader looks for on its path. A FIFO (which would wait for a writer) and
-// an empty name are refused at once, in one line naming what was given.
+// that the dynamic loader looks for on its path. A FIFO (which would wait for a writer), a
+// file cut short and an empty name are refused at once, in one line naming what was given.
 TEST_F(Runner, PluginOptionNamesAFile) {
   fs::copy_file(OXLE_PLUGIN_PATH, dir / "plugin.so");
   ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0644), 0);
+  // Copies cut short, as by an interrupted copy: the dynamic loader would map past their end.
+  const auto size = fs::file_size(OXLE_PLUGIN_PATH);
+  for (auto [name, cut] : {std::pair{"cut-1000.so", uintmax_t{1000}}, std::pair{"cut-64k.so", uintmax_t{65536}},
+                           std::pair{"cut-half.so", size / 2}}) {
+    fs::copy_file(OXLE_PLUGIN_PATH, dir / name);
+    fs::resize_file(dir / name, cut);
+  }
   struct Case {
     const char* plugin;  // as the shell reads it
     int status;
@@ -198,6 +205,9 @@ TEST_F(Runner, PluginOptionNamesAFile) {
                         {"./plugin.so", 0, "class ARMv7-R (processor)\n"},
                         {"libm.so.6", 2, "oxle-run: cannot open libm.so.6: "},
                         {"fifo", 2, "oxle-run: fifo: not a regular file\n"},
+                        {"cut-1000.so", 2, "oxle-run: cut-1000.so: truncated: "},
+                        {"cut-64k.so", 2, "oxle-run: cut-64k.so: truncated: "},
+                        {"cut-half.so", 2, "oxle-run: cut-half.so: truncated: "},
                         {"''", 2, "oxle-run: --plugin: empty file name\n"}};
   for (const Case& c : cases) {
     Result r = run(std::string("--list-classes --plugin ") + c.plugin, 0, dir.string());
@@ -313,24 +323,31 @@ TEST_F(Runner, ReportGoesToStderrAndQuietDropsIt) {
 // A signal stops the board at an instruction boundary: every console byte the program
 // wrote reaches standard output, whether a pipe or a file, the exit line names the signal
 // and the status is 128 plus its number. The same signal twice at once (timeout(1) sends
-// it to the runner, then to its process group) counts once. A SIGHUP that the parent
-// ignores (nohup) stays ignored.
+// it to the runner, then to its process group) counts once. A signal that the parent ignores
+// stays ignored (nohup; SIGINT in a script's background job).
 TEST_F(Runner, SignalEndsTheRunCleanly) {
   write("loop.bin", consoleLoop());
 
   struct Case {
     std::vector<Signal> sent;  // one after each 16 KiB of console bytes; the last stops the run
     bool pipe;                 // else a file
-    bool hupIgnored = false;
-    bool twice = false;  // the last one sent twice at once
+    const Signal* ignored = nullptr;  // when the runner starts
+    bool twice = false;               // the last one sent twice at once
   };
-  const Case cases[] = {{{Int}, true},          {{Term}, true},  {{Hup}, true},
-                        {{Int}, false},         {{Term}, false}, {{Hup, Term}, true, true},
-                        {{Term}, true, false, true}, {{Int}, false, false, true}};
+  const Case cases[] = {{{Int}, true},
+                        {{Term}, true},
+                        {{Hup}, true},
+                        {{Int}, false},
+                        {{Term}, false},
+                        {{Hup, Term}, true, &Hup},
+                        {{Int, Term}, true, &Int},
+                        {{Term, Hup}, false, &Term},
+                        {{Term}, true, nullptr, true},
+                        {{Int}, false, nullptr, true}};
   for (const Case& c : cases) {
     const Signal stopper = c.sent.back();
     SCOPED_TRACE(std::string(stopper.name) + (c.twice ? " twice" : "") + (c.pipe ? " to a pipe" : " to a file") +
-                 (c.hupIgnored ? ", SIGHUP ignored" : ""));
+                 (c.ignored ? std::string(", ") + c.ignored->name + " ignored" : ""));
     const std::string outFile = path("out");
     fs::remove(outFile);
     int fds[2] = {-1, -1};
@@ -339,7 +356,7 @@ TEST_F(Runner, SignalEndsTheRunCleanly) {
     } else {
       fds[1] = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     }
-    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1], c.hupIgnored);
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1], c.ignored ? c.ignored->number : 0);
     ASSERT_GE(pid, 0);
     auto send = [&](size_t i) {
       ::kill(pid, c.sent[i].number);
@@ -410,7 +427,7 @@ TEST_F(Runner, SecondSignalEndsTheRunnerAtOnce) {
     size_t filled = 0;
     for (ssize_t n; (n = ::write(err[1], filler.data(), filler.size())) > 0;) filled += static_cast<size_t>(n);
     ASSERT_EQ(::fcntl(err[1], F_SETFL, 0), 0);
-    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, out[1], false, err[1]);
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, out[1], 0, err[1]);
     ASSERT_GE(pid, 0);
     // Unread, standard output fills and the runner blocks in a write.
     untilFull(out[0]);
@@ -474,6 +491,78 @@ TEST_F(Runner, SignalEndsARunBlockedOnOutput) {
     ASSERT_NE(at, std::string::npos) << e.err;
     EXPECT_LE(out.size(), (std::stoull(e.err.substr(at + 8)) - 3 + 1) / 2);
     EXPECT_EQ(out.find_first_not_of('x'), std::string::npos);
+  }
+}
+
+// movw and movt: rd = value.
+std::vector<uint32_t> load32(uint32_t rd, uint32_t value) {
+  auto imm = [&](uint32_t half) { return (half >> 12) << 16 | rd << 12 | (half & 0xFFF); };
+  return {0xE3000000 | imm(value & 0xFFFF), 0xE3400000 | imm(value >> 16)};
+}
+
+// After a signal the runner waits for a stalled reader a moment at most, for the console
+// bytes and for the report alike: with both streams on one full pipe (a pager left open on
+// both) the run ends promptly, the report lost with the bytes; a program that ended with its
+// last console bytes waiting in the final flush is reported as stopped by the signal.
+TEST_F(Runner, SignalEndsARunWhoseReaderStalls) {
+  write("loop.bin", consoleLoop());
+  struct Case {
+    const char* what;
+    bool sharedStderr;  // standard error on the same pipe, else a file
+    bool ends;          // the program writes its bytes then ends, else it writes for ever
+  };
+  const Case cases[] = {{"both streams on the pipe", true, false}, {"ended, in the final flush", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    std::string image = "loop.bin";
+    if (c.ends) {
+      // The pipe's capacity and a little more, then 0 to the exit register: the rest waits in
+      // the final flush once the run has ended.
+      const uint32_t bytes = static_cast<uint32_t>(::fcntl(fds[0], F_GETPIPE_SZ)) + 100;
+      // r0 = the device page; mov r1, #'x'; r2 = bytes; 1: strb r1, [r0]; subs r2, r2, #1;
+      // bne 1b; str r2, [r0, #4]; b .
+      std::vector<uint32_t> prog{DevicePageToR0[0], DevicePageToR0[1], 0xE3A01078};
+      for (uint32_t w : load32(2, bytes)) prog.push_back(w);
+      for (uint32_t w : {0xE5C01000u, 0xE2522001u, 0x1AFFFFFCu, 0xE5802004u, 0xEAFFFFFEu}) prog.push_back(w);
+      write(image = "ends.bin", words(prog));
+    }
+    const pid_t pid = start({"--load", path(image) + "@0x8000"}, fds[1], 0, c.sharedStderr ? ::dup(fds[1]) : -1);
+    ASSERT_GE(pid, 0);
+    untilFull(fds[0]);
+    ::poll(nullptr, 0, 100);
+    ::kill(pid, SIGTERM);
+    // Within the two waits of half a second and a margin, though nobody reads.
+    const Ended e = finish(pid, 3000);
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(e.status), 128 + SIGTERM);
+    if (!c.sharedStderr) {
+      EXPECT_EQ(e.err.rfind("exit: Interrupted (SIGTERM)\n", 0), 0u) << e.err;
+    }
+  }
+}
+
+// A standard descriptor closed when the runner starts stays closed to the runner's own
+// files: a closed standard output fails as any failed one does, for a run and for the class
+// list alike.
+TEST_F(Runner, ClosedStandardOutputFails) {
+  write("loop.bin", consoleLoop());
+  struct Case {
+    std::string args;
+    int status;
+    const char* err;  // what standard error starts with
+  };
+  const std::string loop = "--load " + path("loop.bin") + "@0x8000";
+  const Case cases[] = {{loop + " >&-", 1, "exit: Output failed (Bad file descriptor)\n"},
+                        {loop + " <&- >&-", 1, "exit: Output failed (Bad file descriptor)\n"},
+                        {"--list-classes >&-", 1, "oxle-run: standard output: Bad file descriptor\n"},
+                        {"--list-classes <&- >&-", 1, "oxle-run: standard output: Bad file descriptor\n"}};
+  for (const Case& c : cases) {
+    Result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << c.args << "\n" << r.err;
   }
 }
 
