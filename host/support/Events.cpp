@@ -183,7 +183,13 @@ void oxle_disposeEventQueue(oxle_EventQueue* queue) {
   events().disposed.push_back(queue);
 }
 
+// An event without a handler would make a dispatch call address 0: none is published, and
+// 0 is no event's id.
 int64_t oxle_eventPublish(const char* name, void* obj, oxle_EventHandler handler) {
+  if (!handler) {
+    oxle_logError(obj, "publish of event %s without a handler", name ? name : "");
+    return 0;
+  }
   auto& ev = events();
   EventRec* rec;
   if (ev.unpublished.empty()) {
@@ -283,6 +289,10 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
 // Another thread may post to a queue the simulation has just disposed: the callback is
 // dropped there, not kept for the queue's next owner.
 void oxle_postCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* arg) {
+  if (!queue) {
+    oxle_logError(nullptr, "callback posted to no queue: dropped");
+    return;
+  }
   {
     std::lock_guard<std::mutex> guard(queue->Lock);
     if (!queue->Disposed) {
@@ -295,6 +305,10 @@ void oxle_postCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* ar
 }
 
 void oxle_removeCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* arg) {
+  if (!queue) {
+    oxle_logError(nullptr, "callback removed from no queue");
+    return;
+  }
   std::lock_guard<std::mutex> guard(queue->Lock);
   auto& list = queue->Callbacks;
   for (auto it = list.begin(); it != list.end(); ++it) {

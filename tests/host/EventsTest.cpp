@@ -318,6 +318,23 @@ TEST_F(EventQueue, CallbackPostedToADisposedQueueNeverReachesItsNextOwner) {
   oxle_disposeEventQueue(next);
 }
 
+// A null queue or handler is an error, one line each, and nothing is kept that a dispatch
+// would later call.
+TEST_F(EventQueue, ANullQueueOrHandlerIsAnErrorAndRunsNothing) {
+  calls.clear();
+  oxle::host::clearLogs();
+  oxle_postCallbackInQueue(nullptr, callback, reinterpret_cast<void*>(1));
+  oxle_removeCallbackInQueue(nullptr, callback, reinterpret_cast<void*>(1));
+  const int64_t id = publish("no.handler", nullptr);
+  EXPECT_EQ(id, 0) << "no event's id";
+  EXPECT_EQ(oxle_eventPtrNS(id), nullptr);
+  post(id, 5);
+  EXPECT_EQ(oxle_eventGetFirstTime(queue), INT64_MAX);
+  EXPECT_EQ(oxle_eventTrigger(queue, 10), INT64_MAX);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), 4u);  // the post of event 0 too
+}
+
 TEST(TimeConversions, ConvertSaturateAndRejectZeroFrequency) {
   EXPECT_EQ(oxle_nanosToCycles(1000000000, 50000000), 50000000);
   EXPECT_EQ(oxle_nanosToCycles(1, 50000000), 0);  // truncates
