@@ -39,6 +39,8 @@ void registerDevice() {
 // An event in the processor's queue whose handler does what the test says.
 std::function<void()> onEvent;
 void eventHandler(oxle_Event*) { onEvent(); }
+int laterRuns = 0;
+void countLater(oxle_Event*) { ++laterRuns; }
 
 // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; loop: str r0, [r0, #8]; b loop
 constexpr uint32_t StoreToDeviceForEver[] = {0xE3A004FF, 0xE380060F, 0xE5800008, 0xEAFFFFFD};
@@ -48,16 +50,23 @@ constexpr uint32_t Spin[] = {0xEAFFFFFE};
 class BareFramework : public ::testing::Test {
  protected:
   void SetUp() override {
-    cpu = &testcommon::createTestProcessor("cpu")->Super.Super;
     registerModels();
     registerDevice();
     ram = createObject("RAM", "ram");
     dev = reinterpret_cast<Device*>(createObject("BareTestDevice", "device"));
-    ASSERT_TRUE(cpu && ram && dev);
+    ASSERT_TRUE(ram && dev);
     ram::addRange(ram, 0, 0x10000);
     std::string err;
-    ASSERT_TRUE(connect(ram, "devices", 0, dev, "MemAccessIface", &err) &&
-                connect(cpu, "memAccess", 0, ram, "MemAccessIface", &err) &&
+    ASSERT_TRUE(connect(ram, "devices", 0, dev, "MemAccessIface", &err)) << err;
+    makeProcessor();
+  }
+
+  // A new processor on the RAM, at 0x8000 (the one before it destroyed already, if any).
+  void makeProcessor() {
+    cpu = &testcommon::createTestProcessor("cpu")->Super.Super;
+    ASSERT_TRUE(cpu);
+    std::string err;
+    ASSERT_TRUE(connect(cpu, "memAccess", 0, ram, "MemAccessIface", &err) &&
                 connect(cpu, "memory", 0, ram, "MemoryIface", &err))
         << err;
     core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
@@ -124,16 +133,65 @@ TEST_F(BareFramework, AProcessorDestroyedDuringItsRunEndsTheRun) {
     }
 
     dev->OnWrite = [] {};
-    cpu = &testcommon::createTestProcessor("cpu")->Super.Super;
-    std::string err;
-    ASSERT_TRUE(connect(cpu, "memAccess", 0, ram, "MemAccessIface", &err) &&
-                connect(cpu, "memory", 0, ram, "MemoryIface", &err))
-        << err;
-    core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
-    core->setPc(cpu, 0x8000);
+    makeProcessor();
     program(Spin, 1);
     EXPECT_EQ(core->run(cpu, 100), oxCER_Normal);
     EXPECT_EQ(cycles(), 100);
+  }
+}
+
+// Destroyed by a model it called, the processor calls no other model and takes nothing: the
+// run ends as the call returns. An IRQ raised at the cycle of the destroy is not taken (no
+// updateInterrupts, no ackInterrupt), though an event of another object due there later in
+// the same dispatch still runs; a store multiple to the device that destroyed it stores no
+// further word.
+TEST_F(BareFramework, AProcessorDestroyedDuringItsRunCallsNoOtherModel) {
+  // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; stm r0, {r1-r4}; b .
+  constexpr uint32_t StoreFourToDevice[] = {0xE3A004FF, 0xE380060F, 0xE880001E, 0xEAFFFFFE};
+  struct Case {
+    const char* name;
+    bool byEvent;  // at the cycle of an IRQ, else by the device's first write
+  };
+  const Case cases[] = {{"by an event at the cycle an IRQ is raised", true}, {"by a store multiple's first word", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLogs();
+    oxle_Object* irq = createObject("IrqDouble", "irq");
+    ASSERT_TRUE(irq);
+    std::string err;
+    ASSERT_TRUE(connectPort(cpu, "irqClient", irq, "IrqClientIface", "cpuIrq", &err)) << err;
+    ASSERT_TRUE(setRegister(cpu, "cpsr", 0x53, &err)) << err;  // Supervisor, IRQ unmasked
+    uint64_t updatesAtDestroy = 0;
+    const auto destroy = [&] {
+      updatesAtDestroy = irq::updates(irq);
+      destroyObject(cpu);
+    };
+    int writes = 0;
+    laterRuns = 0;
+    dev->OnWrite = [&] {
+      if (++writes == 1 && !c.byEvent) destroy();
+    };
+    if (c.byEvent) {
+      program(Spin, 1);
+      ASSERT_TRUE(irq::raiseAt(irq, 5000, 0));
+      onEvent = destroy;
+      auto* events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
+      events->postAbsolute(cpu, oxle_eventPublish("bare.destroy", dev, eventHandler), 5000);
+      events->postAbsolute(cpu, oxle_eventPublish("bare.later", &laterRuns, countLater), 5000);
+    } else {
+      program(StoreFourToDevice, 4);
+    }
+    oxle_Object* victim = cpu;
+    EXPECT_EQ(core->run(victim, 10000), oxCER_Early);
+    EXPECT_EQ(objectName(victim), nullptr);
+    EXPECT_EQ(irq::updates(irq), updatesAtDestroy) << "no updateInterrupts after the destroy";
+    EXPECT_TRUE(irq::acks(irq).empty()) << "no ackInterrupt after the destroy";
+    EXPECT_EQ(writes, c.byEvent ? 0 : 1);
+    EXPECT_EQ(laterRuns, c.byEvent ? 1 : 0) << "the rest of the dispatch is the queue's";
+    EXPECT_EQ(countLogs(LogLevel::Error), 0u);
+    dev->OnWrite = [] {};
+    destroyObject(irq);
+    makeProcessor();
   }
 }
 

@@ -18,7 +18,7 @@ int cp15Key(uint32_t instr) {
 
 bool slotAccepts(cpu_t* cpu, uint32_t cp, uint32_t instr) {
   const oxle_ARMCoProcessorIfaceRef& slot = cpu->CP[cp];
-  return slot.Iface && slot.Iface->accepts(slot.Obj, cp, instr) != 0;
+  return slot.Iface && oxle::cpu::callModel(&cpu->Super, [&] { return slot.Iface->accepts(slot.Obj, cp, instr); }) != 0;
 }
 
 const oxle_ARMCoProcessorIfaceRef& connectedSlot(cpu_t* cpu, uint32_t cp) {
@@ -54,22 +54,22 @@ bool emu__arm_coprocAccepted(cpu_t* cpu, uint32_t cp, uint32_t instr) {
 
 uint32_t emu__arm_coprocGetOneWord(cpu_t* cpu, uint32_t cp, uint32_t instr) {
   const oxle_ARMCoProcessorIfaceRef& slot = connectedSlot(cpu, cp);
-  return slot.Iface->getOneWord(slot.Obj, cp, instr);
+  return oxle::cpu::callModel(&cpu->Super, [&] { return slot.Iface->getOneWord(slot.Obj, cp, instr); });
 }
 
 uint64_t emu__arm_coprocGetTwoWords(cpu_t* cpu, uint32_t cp, uint32_t instr) {
   const oxle_ARMCoProcessorIfaceRef& slot = connectedSlot(cpu, cp);
-  return slot.Iface->getTwoWords(slot.Obj, cp, instr);
+  return oxle::cpu::callModel(&cpu->Super, [&] { return slot.Iface->getTwoWords(slot.Obj, cp, instr); });
 }
 
 void emu__arm_coprocSendOneWord(cpu_t* cpu, uint32_t t, uint32_t cp, uint32_t instr) {
   const oxle_ARMCoProcessorIfaceRef& slot = connectedSlot(cpu, cp);
-  slot.Iface->sendOneWord(slot.Obj, t, cp, instr);
+  oxle::cpu::callModel(&cpu->Super, [&] { slot.Iface->sendOneWord(slot.Obj, t, cp, instr); });
 }
 
 void emu__arm_coprocSendTwoWords(cpu_t* cpu, uint32_t t2, uint32_t t, uint32_t cp, uint32_t instr) {
   const oxle_ARMCoProcessorIfaceRef& slot = connectedSlot(cpu, cp);
-  slot.Iface->sendTwoWords(slot.Obj, t2, t, cp, instr);
+  oxle::cpu::callModel(&cpu->Super, [&] { slot.Iface->sendTwoWords(slot.Obj, t2, t, cp, instr); });
 }
 
 // No handler calls these: coprocessor registers are reached through the coprocessor interface.

@@ -76,9 +76,7 @@ void notify(int64_t id, uint32_t trap) {
 // The interrupt controller hears of every interrupt taken.
 void acknowledge(cpu_t* cpu, uint8_t line) {
   if (!cpu->IrqClient.Iface) return;
-  const int64_t before = cpu->Super.Cycles;
-  cpu->IrqClient.Iface->ackInterrupt(cpu->IrqClient.Obj, line);
-  oxle::cpu::holdWrittenCount(&cpu->Super, before);
+  oxle::cpu::callModel(&cpu->Super, [&] { cpu->IrqClient.Iface->ackInterrupt(cpu->IrqClient.Obj, line); });
 }
 
 void wake(cpu_t* cpu) {

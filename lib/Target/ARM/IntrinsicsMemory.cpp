@@ -46,9 +46,7 @@ uint64_t transact(cpu_t* cpu, oxle_Atc* atc, MemOp slot, uint32_t addr, uint64_t
   t.Size = size;
   t.InitiatorType = oxIT_Cpu;
   t.Initiator = cpu;
-  const int64_t before = cpu->Super.Cycles;
-  op(cpu->memaccess.Obj, &t);
-  oxle::cpu::holdWrittenCount(&cpu->Super, before);
+  oxle::cpu::callModel(&cpu->Super, [&] { op(cpu->memaccess.Obj, &t); });
   const uint64_t cost = replyCost(cpu, t.Cycles);
   cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, static_cast<int64_t>(cost));
   if (t.Page) {

@@ -28,7 +28,8 @@ extern "C" {
 
 void emu__irqControlChanged(cpu_t* cpu) {
   const oxle_IrqClientIfaceRef& client = cpu->IrqClient;
-  if (client.Iface && client.Iface->updateInterrupts) client.Iface->updateInterrupts(client.Obj);
+  if (client.Iface && client.Iface->updateInterrupts)
+    oxle::cpu::callModel(&cpu->Super, [&] { client.Iface->updateInterrupts(client.Obj); });
 }
 
 void emu__arm_setCpsr(cpu_t* cpu, uint32_t value) {

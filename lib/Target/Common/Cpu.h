@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "oxle-c/Target/Cpu.h"
 
@@ -62,6 +63,36 @@ inline void holdWrittenCount(oxle_Cpu* cpu, int64_t before) {
   if (__builtin_expect(cpu->Cycles != before, 0)) cpu->Cycles = heldCount(cpu, cpu->Cycles);
 }
 
+// The processor model's jump to the early exit of its loop, for a processor destroyed during
+// its run; it returns only where that loop does not run on this thread.
+void leaveDisposedRun(oxle_Cpu* cpu);
+
+// Destroyed during its run, the processor calls no other model and takes nothing more.
+inline void leaveIfDisposed(oxle_Cpu* cpu) {
+  if (__builtin_expect(cpu->Flags & DisposedInRun, 0)) leaveDisposedRun(cpu);
+}
+
+// After each call from a run into another model (a memory, the interrupt controller, a
+// coprocessor): a count the model wrote is held, and a processor the model destroyed ends its
+// run as the call returns.
+inline void afterModelCall(oxle_Cpu* cpu, int64_t before) {
+  holdWrittenCount(cpu, before);
+  leaveIfDisposed(cpu);
+}
+
+template <typename Call>
+inline auto callModel(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
+  const int64_t before = cpu->Cycles;
+  if constexpr (std::is_void_v<decltype(call())>) {
+    call();
+    afterModelCall(cpu, before);
+  } else {
+    auto result = call();
+    afterModelCall(cpu, before);
+    return result;
+  }
+}
+
 // a + b, held at the largest or smallest value instead of wrapping.
 inline int64_t saturatingAdd(int64_t a, int64_t b) {
   int64_t sum;
@@ -93,7 +124,8 @@ void forceEarlyExit(void* obj);
 // The class's busy query: no object may be destroyed while the processor runs.
 int inRun(const void* obj);
 // Disposal of a processor: at once between runs; during its run (where the framework did not
-// refuse it) the run ends at its next event check and the record is freed once it has unwound.
+// refuse it) the run ends with oxCER_Early as the call that disposed it returns to the
+// processor, and the record is freed once the run has unwound.
 // The processor model frees the record in freeRecord.
 void dispose(oxle_Cpu* cpu);
 void freeRecord(oxle_Cpu* cpu);

@@ -473,3 +473,7 @@ const oxle_MemAccessIface InvalidMemAccessIface = {
 
 }  // namespace iface
 }  // namespace oxle::arm
+
+void oxle::cpu::leaveDisposedRun(oxle_Cpu* cpu) {
+  if (oxle::arm::unwindTo(reinterpret_cast<cpu_t*>(cpu))) emu__longjmp(&cpu->jmpbuf, oxle::arm::rt::ReenterEarly);
+}

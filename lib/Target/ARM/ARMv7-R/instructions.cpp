@@ -87,7 +87,7 @@ constexpr bool inCodeOrder(const int (&codes)[N]) {
   writeBack(L);
   const int64_t before = cpu->Super.Cycles;
   cpu->IrqClient.Iface->ackInterrupt(cpu->IrqClient.Obj, line);
-  oxle::cpu::holdWrittenCount(&cpu->Super, before);
+  oxle::cpu::afterModelCall(&cpu->Super, before);
   reload(L);
 }
 
@@ -482,7 +482,9 @@ extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
 #else
   const auto restore = [] {};
 #endif
-  const int code = _setjmp(cpuArg->Super.jmpbuf.buf);
+  int code = _setjmp(cpuArg->Super.jmpbuf.buf);
+  // Destroyed during the run, whatever jumped back here: the run ends.
+  if (cpuSaved->Super.Flags & oxle::cpu::DisposedInRun) code = ReenterEarly;
   int result;
   try {
     result = run(cpuSaved, limitSaved, static_cast<unsigned>(code) < ReenterPanic ? code : ReenterPanic);
