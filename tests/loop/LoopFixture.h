@@ -113,9 +113,13 @@ struct FakeMemory {
 struct FakeController {
   std::vector<uint8_t> acks;
   int updates = 0;
+  std::function<void()> onUpdate;  // a controller's side effect, run at each update
   static FakeController* self(void* o) { return static_cast<FakeController*>(o); }
   static void ack(void* o, uint8_t line) { self(o)->acks.push_back(line); }
-  static void update(void* o) { ++self(o)->updates; }
+  static void update(void* o) {
+    ++self(o)->updates;
+    if (self(o)->onUpdate) self(o)->onUpdate();
+  }
   static constexpr oxle_IrqClientIface Iface = {ack, update};
 };
 

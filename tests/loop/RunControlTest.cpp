@@ -227,6 +227,74 @@ TEST_F(RunControl, CountWrittenDuringARunIsHeldInRange) {
   mem.poke32(0x8000, Unallocated);
 }
 
+// A coprocessor on slot 15 that accepts every transfer and runs the test's side effect in
+// each call.
+struct WritingCoproc {
+  std::function<void()> onCall;
+  static WritingCoproc* self(void* o) { return static_cast<WritingCoproc*>(o); }
+  static uint8_t accepts(void* o, uint32_t, uint32_t) {
+    self(o)->onCall();
+    return 1;
+  }
+  static uint32_t get(void* o, uint32_t, uint32_t) {
+    self(o)->onCall();
+    return 0;
+  }
+  static void send(void* o, uint32_t, uint32_t, uint32_t) { self(o)->onCall(); }
+  static constexpr oxle_ARMCoProcessorIface Iface = {accepts, get, nullptr, send, nullptr};
+};
+
+// "cycles" written by the model that an instruction calls, a coprocessor in its transfer or
+// the interrupt controller in the updateInterrupts that a change of CPSR.I brings, stands:
+// the instruction's own cycles come on top of it, none of the count from before survives.
+TEST_F(RunControl, ACountWrittenByACoprocessorOrTheInterruptControllerStands) {
+  constexpr int64_t Written = 5000;
+  WritingCoproc cp15;
+  cp15.onCall = [&] { oxle::host::setProperty(cpu, "cycles", 0, Written); };
+  struct Case {
+    const char* name;
+    uint32_t instr;
+    uint32_t cpsr;  // before the instruction; SPSR_svc holds Supervisor with IRQ unmasked
+    bool byCoproc;  // else by the controller's updateInterrupts
+    int64_t cyclesAfter;
+  };
+  const Case cases[] = {
+      {"mcr p15, 0, r0, c1, c0, 0", 0xEE010F10, 0x1D3, true, Written + 1},
+      {"mrc p15, 0, r0, c1, c0, 0", 0xEE110F10, 0x1D3, true, Written + 1},
+      {"msr cpsr_c, #0x13", 0xE321F013, 0x1D3, false, Written + 1},
+      {"cpsie i", 0xF1080080, 0x1D3, false, Written + 1},
+      {"movs pc, lr", 0xE1B0F00E, 0x1D3, false, Written + 1},
+      {"eret", 0xE160006E, 0x1D3, false, Written + 1},
+      {"ldm sp, {pc}^", 0xE8DD8000, 0x1D3, false, Written + 1},
+      {"rfeia r0", 0xF8900A00, 0x1D3, false, Written + 1},
+      {"an undefined instruction, whose entry masks IRQ", Unallocated, 0x153, false, Written + 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oxle::host::clearLogs();
+    irq.onUpdate = nullptr;
+    emu__arm_setCpsr(cpu, c.cpsr);
+    clock->setTicks(cpu, 100);
+    emu__arm_setSpsr(cpu, ModeSvc, 0x13);
+    cpu->GPRs[15] = 0x8000;
+    mem.poke32(0x8000, c.instr);
+    cpu->GPRs[0] = 0xA000;  // rfe: PC, then CPSR
+    mem.poke32(0xA000, 0x9000);
+    mem.poke32(0xA004, 0x13);
+    emu__arm_setRegInMode(cpu, 13, ModeSvc, 0xA000);  // ldm: PC
+    emu__arm_setRegInMode(cpu, 14, ModeSvc, 0x9000);  // movs, eret
+    cpu->CP[15] = c.byCoproc ? oxle_ARMCoProcessorIfaceRef{&cp15, &WritingCoproc::Iface} : oxle_ARMCoProcessorIfaceRef{};
+    irq.onUpdate = c.byCoproc ? std::function<void()>{} : cp15.onCall;
+    core->invalidateAtc(cpu, 0, 0, 0);
+    EXPECT_EQ(core->step(cpu, 1), oxCER_Normal);
+    EXPECT_EQ(cycles(), c.cyclesAfter);
+    EXPECT_EQ(logs(LogLevel::Warning), 0u);
+  }
+  irq.onUpdate = nullptr;
+  cpu->CP[15] = {};
+  mem.poke32(0x8000, Unallocated);
+}
+
 // A handler that posts its own event at its cycle for ever: the dispatch there stops after
 // a bound of rounds with an error naming the event, the run ends early, the next one runs.
 TEST_F(RunControl, AnEventRepostingItselfAtItsCycleEndsTheRunEarly) {

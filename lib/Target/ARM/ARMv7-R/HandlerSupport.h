@@ -26,8 +26,9 @@
 // next instruction of the form's instruction set (a Thumb body advances the IT
 // state first); memory goes through DataPath.h; CPSR writes that go on to the
 // next instruction use writeCpsr*; every other runtime call that may observe or
-// change the counters or the PC is bracketed by writeBack and reload; nothing
-// takes the address of L or passes it to a function that is not inlined.
+// change the counters or the PC, or reach another model, is bracketed by writeBack
+// and reload; nothing takes the address of L or passes it to a function that is not
+// inlined.
 #ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERSUPPORT_H
 #define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERSUPPORT_H
 
@@ -116,15 +117,23 @@ enum class Exit : uint8_t {
 // cache of the new privilege level at once.
 [[gnu::always_inline]] inline void reselectAtc(Loop& L) { setAtc(L, currentAtc(L.cpu)); }
 
-// CPSR writes of handlers that go on to the next instruction (MSR, CPS): code that
-// drops to User mode never keeps using the privileged cache.
+// CPSR writes of handlers (MSR, CPS, the exception returns). A change of CPSR.I or CPSR.F
+// calls the interrupt controller, which sees the written-back state and may write the count;
+// the reload also selects the cache of the new mode, so code that drops to User mode never
+// keeps using the privileged cache.
 [[gnu::always_inline]] inline void writeCpsr(Loop& L, uint32_t value) {
+  writeBack(L);
   emu__arm_setCpsr(L.cpu, value);
-  reselectAtc(L);
+  reload(L);
 }
 [[gnu::always_inline]] inline void writeCpsrMasked(Loop& L, uint32_t value, uint32_t mask) {
+  writeBack(L);
   emu__arm_setCpsr_mask(L.cpu, value, mask);
-  reselectAtc(L);
+  reload(L);
+}
+// CPSR from the SPSR of the current mode.
+[[gnu::always_inline]] inline void restoreCpsr(Loop& L) {
+  writeCpsr(L, emu__arm_getSpsr(L.cpu, emu__arm_getCpsr_mode(L.cpu)));
 }
 [[gnu::always_inline]] inline void writeCpsrMode(Loop& L, uint32_t mode) {
   emu__arm_setCpsr_mode(L.cpu, mode);
@@ -231,16 +240,15 @@ enum class Exit : uint8_t {
 [[gnu::always_inline]] inline Exit exceptionReturnS(Loop& L, uint32_t v) {
   cpu_t* cpu = L.cpu;
   if (emu__arm_currentModeIsUserOrSystem(cpu)) return leaveTo(L, rt::armBranchWrite(v));
-  emu__arm_setCpsr(cpu, emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu)));
+  restoreCpsr(L);
   return returnBranch(L, v, "only arm and thumb supported");
 }
 
 // The A32 load-multiple forms with the exception-return bit and r15 in the list,
 // after their own mode tests.
 [[gnu::always_inline]] inline Exit exceptionReturnLdm(Loop& L, uint32_t v) {
-  cpu_t* cpu = L.cpu;
-  emu__arm_setCpsr(cpu, emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu)));
-  if (emu__getISA(cpu) == oxARM_A32) return leaveTo(L, rt::armBranchWrite(v));
+  restoreCpsr(L);
+  if (emu__getISA(L.cpu) == oxARM_A32) return leaveTo(L, rt::armBranchWrite(v));
   return leaveTo(L, rt::thumbBranchWrite(v));
 }
 

@@ -106,35 +106,39 @@ template <bool Thumb>
     return Exit::Next;
   }
   const uint32_t target = emu__arm_currentModeIsHyp(cpu) ? emu__arm_getELR_hyp(cpu) : *cpu->CurrentRegisterMap[14];
-  emu__arm_setCpsr(cpu, emu__arm_getSpsr(cpu, emu__arm_getCpsr_mode(cpu)));
+  restoreCpsr(L);
   return returnBranch(L, target, "only arm and thumb modes are supported");
 }
 
 // ---- Coprocessor register transfers.
 
-// Asks for acceptance with the program counter in GPRs[15]; a refusal of MCR2, MRC
-// and MRC2 logs "panic!" first.
+// The coprocessor sees the written-back state in each call and may write the count. A
+// refusal of MCR2, MRC and MRC2 logs "panic!" first.
 template <bool PanicOnRefusal>
 [[gnu::always_inline]] inline bool coprocAccepted(Loop& L, uint32_t cp, uint32_t instr) {
-  cpu_t* cpu = L.cpu;
-  cpu->GPRs[15] = L.pc;
-  const bool ok = emu__arm_coprocAccepted(cpu, cp, instr);
-  L.pc = cpu->GPRs[15];
-  if (!ok && PanicOnRefusal) emu__panic(cpu);
+  writeBack(L);
+  const bool ok = emu__arm_coprocAccepted(L.cpu, cp, instr);
+  reload(L);
+  if (!ok && PanicOnRefusal) emu__panic(L.cpu);
   return ok;
 }
 
 template <bool PanicOnRefusal>
 [[gnu::always_inline]] inline Exit mcr(Loop& L, uint32_t instr, uint32_t cp, uint32_t t) {
   if (!coprocAccepted<PanicOnRefusal>(L, cp, instr)) return raise(L, TrapUndefinedInstruction);
-  emu__arm_coprocSendOneWord(L.cpu, armReg(L, t), cp, instr);
+  const uint32_t v = armReg(L, t);
+  writeBack(L);
+  emu__arm_coprocSendOneWord(L.cpu, v, cp, instr);
+  reload(L);
   return Exit::Next;
 }
 
 // Rt = 15 takes N, Z, C, V from bits 31:28.
 [[gnu::always_inline]] inline Exit mrc(Loop& L, uint32_t instr, uint32_t cp, uint32_t t) {
   if (!coprocAccepted<true>(L, cp, instr)) return raise(L, TrapUndefinedInstruction);
+  writeBack(L);
   const uint32_t v = emu__arm_coprocGetOneWord(L.cpu, cp, instr);
+  reload(L);
   if (t == 15)
     emu__arm_setCpsr_icc(L.cpu, (v >> 31) & 1, (v >> 30) & 1, (v >> 29) & 1, (v >> 28) & 1);
   else
@@ -485,7 +489,7 @@ OXLE_HANDLER(rfe) {
     if (n == 15) return armPcWrite(L, wback);
     setReg(L, n, wback);
   }
-  emu__arm_setCpsr(cpu, newCpsr);
+  writeCpsr(L, newCpsr);
   return returnBranch(L, newPc, "only arm and thumb modes are supported");
 }
 
