@@ -197,6 +197,8 @@ TEST_F(BareFramework, AProcessorDestroyedDuringItsRunCallsNoOtherModel) {
 
 // "cycles" written by a device inside a store, stored as it stands where no hook holds it: the
 // count is held within [0, the time ceiling] before the loop adds to it, and the run returns.
+// The processor's own cycles never take it past the ceiling, where every later run ends early
+// with no step and finds no count to hold.
 TEST_F(BareFramework, ACountWrittenInsideAStoreIsHeldInRange) {
   struct Case {
     const char* name;
@@ -205,9 +207,10 @@ TEST_F(BareFramework, ACountWrittenInsideAStoreIsHeldInRange) {
     oxle_CpuExitReason reason;
     int64_t cyclesAfter;
   };
-  // The store's own cycle lands one past the ceiling, where the run ends.
-  const Case cases[] = {{"INT64_MAX, run", INT64_MAX, false, oxCER_Normal, TimeCeiling + 1},
-                        {"INT64_MAX, step", INT64_MAX, true, oxCER_Normal, TimeCeiling + 1},
+  // The store's own cycle stops at the ceiling, where the run ends: as its span's end, which
+  // the jump passed, for run.
+  const Case cases[] = {{"INT64_MAX, run", INT64_MAX, false, oxCER_Normal, TimeCeiling},
+                        {"INT64_MAX, step", INT64_MAX, true, oxCER_Early, TimeCeiling},
                         {"-5, step", -5, true, oxCER_Normal, 98},  // 0 at the third step
                         {"INT64_MIN, run", INT64_MIN, false, oxCER_Normal, 1000}};
   for (const Case& c : cases) {
@@ -227,6 +230,13 @@ TEST_F(BareFramework, ACountWrittenInsideAStoreIsHeldInRange) {
     EXPECT_TRUE(written);
     EXPECT_EQ(cycles(), c.cyclesAfter);
     EXPECT_EQ(countLogs(LogLevel::Warning), c.value == INT64_MAX ? 2u : 1u);
+    if (c.cyclesAfter != TimeCeiling) continue;
+    clearLogs();
+    const int64_t steps = reinterpret_cast<oxle_Cpu*>(cpu)->Steps;
+    EXPECT_EQ(c.step ? core->step(cpu, 100) : core->run(cpu, 1000), oxCER_Early);
+    EXPECT_EQ(reinterpret_cast<oxle_Cpu*>(cpu)->Steps, steps);
+    EXPECT_EQ(cycles(), TimeCeiling);
+    EXPECT_EQ(countLogs(LogLevel::Warning), 1u) << "the run's end alone, no count held";
   }
 }
 

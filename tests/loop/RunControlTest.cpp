@@ -113,8 +113,9 @@ TEST_F(RunControl, SpansBeyondTheLastCycleAreClampedNotPostedInThePast) {
 }
 
 // At the time ceiling no instruction has room: every run ends at once, or when an
-// instruction brings the count there, with a warning, and the count never wraps. A count
-// set past the ceiling is held there, with a warning of its own.
+// instruction brings the count there, with a warning and oxCER_Early, so a framework that
+// runs on while runs answer oxCER_Normal stops. The count never passes the ceiling; one
+// set past it is held there, with a warning of its own.
 TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
   FakeMachine machine;
   struct Case {
@@ -143,7 +144,14 @@ TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
        },
        false, oxCS_Nominal, 0, TimeCeiling, 2},
       {"setTicksWithMachine", [&] { clock->setTicks(cpu, INT64_MAX); }, true, oxCS_Nominal, 0, TimeCeiling, 2},
-      {"setTicksIdling", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Idling, 0, TimeCeiling, 2},
+      // The idle and halted loops' round counts its step.
+      {"setTicksIdling", [&] { clock->setTicks(cpu, INT64_MAX); }, false, oxCS_Idling, 1, TimeCeiling, 2},
+      {"setTicksHaltedKeepingEvents",
+       [&] {
+         clock->setTicks(cpu, INT64_MAX);
+         cpu->Super.StickyFlags = oxle::cpu::HaltedKeepsDispatching;
+       },
+       false, oxCS_Halted, 1, TimeCeiling, 2},
       {"withinOneInstruction", [&] { clock->setTicks(cpu, INT64_MAX - 2); }, false, oxCS_Nominal, 0, TimeCeiling, 2},
       {"writtenDirectlyWithinOneInstruction", [&] { cpu->Super.Cycles = INT64_MAX - 2; }, false, oxCS_Nominal, 0,
        TimeCeiling, 2},
@@ -170,18 +178,19 @@ TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
     cpu->Super.State = c.state;
     c.setTime();
     const int64_t s0 = steps();
-    EXPECT_EQ(core->step(cpu, 10), oxCER_Normal);
+    EXPECT_EQ(core->step(cpu, 10), oxCER_Early);
     EXPECT_EQ(steps() - s0, c.stepsRun);
     EXPECT_EQ(cycles(), c.cyclesAfter);
     EXPECT_EQ(logs(LogLevel::Warning), c.warnings);
     EXPECT_FALSE(nullPosted());
+    cpu->Super.StickyFlags = 0;
   }
   cpu->Super.Machine = {nullptr, nullptr};
 }
 
 // A count written during a run, by a device's write or an event handler, lands within
-// [0, TimeCeiling], with a warning when held there: the loop's additions never wrap, and
-// run and runUntil return, at the ceiling or at their own end.
+// [0, TimeCeiling], with a warning when held there: the loop's additions never pass the
+// ceiling, and run and runUntil return at their own end, which a jump to the ceiling passes.
 TEST_F(RunControl, CountWrittenDuringARunIsHeldInRange) {
   constexpr uint32_t StoreR0ToR1 = 0xE5810000;  // str r0, [r1]
   const auto cyclesTo = [&](int64_t v) { return [this, v] { oxle::host::setProperty(cpu, "cycles", 0, v); }; };
@@ -194,11 +203,11 @@ TEST_F(RunControl, CountWrittenDuringARunIsHeldInRange) {
     size_t warnings;
   };
   const Case cases[] = {
-      // The store's cycle lands past the ceiling: the run ends at the event check after it.
-      {"setSecs(1e300) by a device", true, [&] { clock->setSecs(cpu, 1e300); }, false, 1, TimeCeiling + 1, 2},
+      // The store's own cycle stops at the ceiling: the run ends at the event check after it.
+      {"setSecs(1e300) by a device", true, [&] { clock->setSecs(cpu, 1e300); }, false, 1, TimeCeiling, 2},
       {"setTicks(UINT64_MAX) by a device", true, [&] { clock->setTicks(cpu, ~uint64_t{0}); }, true, 1,
-       TimeCeiling + 1, 2},
-      {"cycles = INT64_MAX by a device", true, cyclesTo(INT64_MAX), false, 1, TimeCeiling + 1, 2},
+       TimeCeiling, 2},
+      {"cycles = INT64_MAX by a device", true, cyclesTo(INT64_MAX), false, 1, TimeCeiling, 2},
       // Held at 0, time runs on from there to the run's end.
       {"cycles = INT64_MIN by a handler", false, cyclesTo(INT64_MIN), false, 2 + 250, 1000, 1},
       {"cycles = -2^40 by a handler", false, cyclesTo(-(int64_t{1} << 40)), true, 2 + 250, 1000, 1},
@@ -336,10 +345,11 @@ TEST_F(RunControl, CountersSaturateAtTheirEdges) {
       {"costNear2^62", uint64_t{1} << 62, 0, 0, [&] { return core->step(cpu, 3); }, oxCER_Normal, 3, 3 * (Max + 4), 1},
       // Time moves forward, so a run bounded by cycles ends.
       {"costAllOnes", ~uint64_t{0}, 0, 0, [&] { return core->run(cpu, 10); }, oxCER_Normal, 1, Max + 4, 1},
+      // The fetch's cost and the entry's cycles stop at the ceiling.
       {"costNear2^62AtTheCeiling", uint64_t{1} << 62, TimeCeiling - 1, 0, [&] { return core->step(cpu, 10); },
-       oxCER_Normal, 1, TimeCeiling - 1 + Max + 4, 2},
+       oxCER_Early, 1, TimeCeiling, 2},
       // A count written within its own reach of INT64_MAX is held at the ceiling first.
-      {"costWithinItsOwnReachOfInt64Max", 100, INT64_MAX - 50, 0, [&] { return core->step(cpu, 10); }, oxCER_Normal,
+      {"costWithinItsOwnReachOfInt64Max", 100, INT64_MAX - 50, 0, [&] { return core->step(cpu, 10); }, oxCER_Early,
        0, TimeCeiling, 2},
       {"step0AtTheLargestStepCount", 0, 0, INT64_MAX, [&] { return core->step(cpu, 0); }, oxCER_Normal, INT64_MAX, 0,
        1},

@@ -35,6 +35,20 @@ typedef enum oxle_CpuExitReason {
 
 typedef uint32_t oxle_ClockStopReason;
 
+/* Time ceiling: a processor's cycle count stops at 2^63 - 2^42 - 1 (INT64_MAX - 2^42,
+   9223367638808264703). No event fires at or past it, and the processor's own cycles
+   (instructions, memory costs, exception entries) never take the count past it; a count
+   written past it (the "cycles" property, the clock's setters) is held there, with a
+   warning. A run (run, runUntil, step, stepUntil, and the ClockIface operations) that finds
+   the count at the ceiling, at its start or at the event check after an instruction or a
+   model's write brought it there, logs the warning "cycle count at its largest value: the
+   run ends" and answers oxCER_Early (clock stop reason 3): the run cannot go on. A run that
+   starts there makes no step (an idle or halted processor its one round of the idle or
+   halted loop), so a framework that runs on while its runs answer oxCER_Normal stops. Only
+   where the run's own end came in that same dispatch (its run-exit event fired: a runUntil
+   or stepUntil to a cycle already past, a span that a write of the count jumped over) does
+   it answer oxCER_Normal, as at the end of any span. */
+
 typedef struct oxle_jmp_buf_t {
   jmp_buf buf;
 } oxle_jmp_buf_t;

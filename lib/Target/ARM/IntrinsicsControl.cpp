@@ -49,23 +49,21 @@ int emu__setjmp(cpu_t* cpu) { return setjmp(cpu->Super.jmpbuf.buf); }
 
 oxle_CpuState emu__dispatchCurrentEvents(cpu_t* cpu) {
   using oxle::cpu::TimeCeiling;
+  oxle_Cpu* const c = &cpu->Super;
   // Disposed during its run, the processor dispatches nothing more: the run ends.
-  oxle::cpu::leaveIfDisposed(&cpu->Super);
-  // Events fire below the ceiling only; at the ceiling the count has no room for another
-  // instruction and the run ends as at its exit event.
-  const bool full = cpu->Super.Cycles >= TimeCeiling;
-  cpu->Super.NextEvent =
-      oxle::cpu::eventHorizon(oxle_eventTrigger(cpu->Super.Queue, full ? TimeCeiling - 1 : cpu->Super.Cycles));
-  // A handler that destroyed the processor ends the run before it takes an interrupt.
-  oxle::cpu::leaveIfDisposed(&cpu->Super);
-  // A count that a handler wrote where no hook held it (the "cycles" property in a framework
-  // without property write hooks); past the ceiling, a full count is the loop's own.
-  if (!full || cpu->Super.Cycles < 0) cpu->Super.Cycles = oxle::cpu::heldCount(cpu, cpu->Super.Cycles);
-  if (cpu->Super.Cycles >= TimeCeiling) {
+  oxle::cpu::leaveIfDisposed(c);
+  // Events fire below the ceiling only. A count that a handler wrote (the "cycles" property
+  // in a framework without property write hooks) is held; a handler that destroyed the
+  // processor ends the run before it takes an interrupt.
+  const int64_t before = c->Cycles;
+  c->NextEvent = oxle::cpu::eventHorizon(oxle_eventTrigger(c->Queue, before < TimeCeiling ? before : TimeCeiling - 1));
+  oxle::cpu::afterModelCall(c, before);
+  // At the ceiling the count has no room for another instruction: the run cannot go on.
+  if (c->Cycles >= TimeCeiling) {
     oxle_logWarning(cpu, "cycle count at its largest value: the run ends");
-    cpu->Super.Flags |= oxle::cpu::ExitEventFired;
+    c->Flags |= oxle::cpu::EarlyExitRequested;
   }
-  return cpu->Super.State;
+  return c->State;
 }
 
 oxle_CpuState emu__dispatchNextEvents(cpu_t* cpu) {

@@ -98,7 +98,7 @@ int32_t emu__raiseTrap_nojmp(cpu_t* cpu, uint32_t trapid) {
   if (trapid >= TrapCount) oxle_logFatal(cpu, "invalid trapid %u", trapid);
   EntryRoutines[trapid](cpu);
   // Also called outside a run, where the count may stand anywhere.
-  cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, TrapPenaltyCycles);
+  cpu->Super.Cycles = oxle::cpu::addCycles(cpu->Super.Cycles, TrapPenaltyCycles);
   return 0;
 }
 

@@ -48,7 +48,7 @@ uint64_t transact(cpu_t* cpu, oxle_Atc* atc, MemOp slot, uint32_t addr, uint64_t
   t.Initiator = cpu;
   oxle::cpu::callModel(&cpu->Super, [&] { op(cpu->memaccess.Obj, &t); });
   const uint64_t cost = replyCost(cpu, t.Cycles);
-  cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, static_cast<int64_t>(cost));
+  cpu->Super.Cycles = oxle::cpu::addCycles(cpu->Super.Cycles, static_cast<int64_t>(cost));
   if (t.Page) {
     uint8_t* page = static_cast<uint8_t*>(t.Page);
     emu__atcInsert(atc, static_cast<uint32_t>(t.Va), t.Pa, page, cost, kind);
@@ -59,7 +59,7 @@ uint64_t transact(cpu_t* cpu, oxle_Atc* atc, MemOp slot, uint32_t addr, uint64_t
 
 // Outside the loop, where the count may stand anywhere.
 inline void countHit(cpu_t* cpu, const oxle_AtcEntry* e) {
-  cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, static_cast<int64_t>(e->Cycles));
+  cpu->Super.Cycles = oxle::cpu::addCycles(cpu->Super.Cycles, static_cast<int64_t>(e->Cycles));
 }
 
 // A data read or write: on a hit the host page, else one transaction.

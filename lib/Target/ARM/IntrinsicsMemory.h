@@ -98,8 +98,9 @@ inline bool inHyperRegionWrite(uint32_t pc, uint32_t addr) {
 // ---- The pieces of the sized accesses, for the runtime operations and the loop alike: a
 // probe (atcProbe), on a hit the host page (pageLoad, pageStore) and the entry's cycles, on
 // a miss one transaction of SizeOf<T>. A write of a width other than a word gets the hyper
-// region test first. The loop adds the cycles plainly (its count stays below the time
-// ceiling between checks), the runtime operations saturating.
+// region test first. The loop adds the cycles plainly (its count stays below INT64_MAX
+// between checks and goes back to the record at most at the time ceiling), the runtime
+// operations stopping at the ceiling.
 
 // The transaction size of a width: 0 byte, 1 halfword, 2 word, 3 double word.
 template <typename T>

@@ -26,7 +26,7 @@ namespace oxle::cpu {
 inline constexpr int64_t NullEventPeriod = 100000000;
 
 // The run flags: bits of Flags, which each step() call clears as it starts, and of StickyFlags.
-// ExitEventFired is also set when an event dispatch finds the cycle count at or past TimeCeiling.
+// EarlyExitRequested is also set when an event dispatch finds the cycle count at TimeCeiling.
 inline constexpr uint32_t ExitEventFired = 1u << 0;          // Flags: the run-exit event fired
 inline constexpr uint32_t EarlyExitRequested = 1u << 1;      // Flags: forceEarlyExit was called
 inline constexpr uint32_t DisposedInRun = 1u << 2;           // Flags: disposed; freed when the run ends
@@ -36,11 +36,15 @@ inline constexpr uint32_t HaltedKeepsDispatching = 1u << 0;  // StickyFlags: eve
 // cycles (a larger cost is clamped, with a warning), so one instruction, with its fetch, up
 // to 255 data accesses and an exception entry, adds less than 2^41 cycles. NextEvent never
 // exceeds TimeCeiling, no event fires at or past it, and the event check that finds the
-// count there ends the run: between two checks the count stays below INT64_MAX with no
-// test of its own. Steps end at INT64_MAX: every step limit is at most that.
+// count there ends the run with oxCER_Early: between two checks the loop's count stays
+// below INT64_MAX with no test of its own, and it stops at TimeCeiling whenever it goes
+// back to the record (before a call into another model, an event dispatch, the run's end),
+// as do the runtime's own additions: no count of the processor's own stands past the
+// ceiling. Steps end at INT64_MAX: every step limit is at most that.
 inline constexpr uint64_t MaxAccessCost = 0xFFFFFFFF;
 inline constexpr int64_t TimeCeiling = INT64_MAX - (int64_t{1} << 42);
 inline int64_t eventHorizon(int64_t firstTime) { return firstTime < TimeCeiling ? firstTime : TimeCeiling; }
+inline int64_t belowCeiling(int64_t count) { return count < TimeCeiling ? count : TimeCeiling; }
 
 // A cycle count written from outside (the clock's setters, the "cycles" property), held
 // within [0, TimeCeiling] with a warning when it lies outside: from there the loop's
@@ -58,7 +62,6 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 
 // After a call from the run into another model: a count that the model wrote (the "cycles"
 // property in a framework without write hooks) is held as above before the loop adds to it.
-// The loop's own count, which the call left as it was, may stand past the ceiling.
 inline void holdWrittenCount(oxle_Cpu* cpu, int64_t before) {
   if (__builtin_expect(cpu->Cycles != before, 0)) cpu->Cycles = heldCount(cpu, cpu->Cycles);
 }
@@ -97,6 +100,13 @@ inline auto callModel(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
 inline int64_t saturatingAdd(int64_t a, int64_t b) {
   int64_t sum;
   return __builtin_add_overflow(a, b, &sum) ? (b > 0 ? INT64_MAX : INT64_MIN) : sum;
+}
+
+// The processor's own addition of n >= 0 cycles: it stops at TimeCeiling. A count already past
+// the ceiling (written from outside, outside a run) saturates at INT64_MAX.
+inline int64_t addCycles(int64_t count, int64_t n) {
+  const int64_t sum = saturatingAdd(count, n);
+  return count <= TimeCeiling ? belowCeiling(sum) : sum;
 }
 
 void runExitEvent(oxle_Event* event);

@@ -36,6 +36,7 @@
 
 #include "ARMv7-R/isa/Handlers.h"
 #include "Target/ARM/Intrinsics.h"
+#include "Target/Common/Cpu.h"
 
 namespace oxle::arm::loop {
 
@@ -99,11 +100,13 @@ enum class Exit : uint8_t {
   Panic,       // the loop's panic exit, which logs "panic!"
 };
 
-// ---- Write-back and reload around calls that may observe or change the state.
+// ---- Write-back and reload around calls that may observe or change the state. The
+// count goes back at most at the time ceiling, which the loop's additions may have passed
+// since its last event check.
 
 [[gnu::always_inline]] inline void writeBack(Loop& L) {
   emu__setSteps(L.cpu, OXLE_STEPS(L));
-  emu__setCycles(L.cpu, static_cast<uint64_t>(OXLE_CYCLES(L)));
+  emu__setCycles(L.cpu, static_cast<uint64_t>(oxle::cpu::belowCeiling(OXLE_CYCLES(L))));
   L.cpu->GPRs[15] = L.pc;
 }
 

@@ -375,7 +375,8 @@ event_path: {
   // ---- Idle loop: time jumps to the next event, one step per pass.
 idle_loop: {
   emu__setState(cpu, oxCS_Idling);
-  if (*nextEvent >= oxle::cpu::TimeCeiling) {
+  // At the time ceiling the round's dispatch ends the run early.
+  if (*nextEvent >= oxle::cpu::TimeCeiling && OXLE_CYCLES(L) < oxle::cpu::TimeCeiling) {
     oxle_logWarning(cpu, "idling with no event scheduled: the run ends");
     OXLE_END(Normal);
   }
@@ -406,7 +407,7 @@ halted_loop: {
   emu__setState(cpu, oxCS_Halted);
   if (OXLE_STEPS(L) >= L.limit) OXLE_END(Halt);
   if (!(cpu->Super.StickyFlags & oxle::cpu::HaltedKeepsDispatching)) OXLE_END(Halt);
-  if (*nextEvent >= oxle::cpu::TimeCeiling) {
+  if (*nextEvent >= oxle::cpu::TimeCeiling && OXLE_CYCLES(L) < oxle::cpu::TimeCeiling) {
     oxle_logWarning(cpu, "halted with no event scheduled: the run ends");
     OXLE_END(Normal);
   }
