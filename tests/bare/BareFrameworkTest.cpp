@@ -195,6 +195,26 @@ TEST_F(BareFramework, AProcessorDestroyedDuringItsRunCallsNoOtherModel) {
   }
 }
 
+// A fatal error after the destroy, in a handler due later in the same dispatch: the test's
+// fatal handler throws through the run, and the destroyed processor's queue and record are
+// released all the same (the next processor takes the queue back; the sanitizer build sees
+// no leak).
+TEST_F(BareFramework, AFatalErrorAfterADestroyInTheRunReleasesTheProcessor) {
+  program(Spin, 1);
+  auto* events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
+  onEvent = [&] { destroyObject(cpu); };
+  events->postAbsolute(cpu, oxle_eventPublish("bare.destroy", dev, eventHandler), 20);
+  events->postAbsolute(cpu, oxle_eventPublish("bare.fatal", dev, [](oxle_Event* e) {
+    oxle_logFatal(e->Object, "fatal after the destroy");
+  }), 20);
+  oxle_EventQueue* queue = reinterpret_cast<oxle_Cpu*>(cpu)->Queue;
+  oxle_Object* victim = cpu;
+  EXPECT_THROW(core->run(victim, 1000), testcommon::Fatal);
+  EXPECT_EQ(objectName(victim), nullptr);
+  makeProcessor();
+  EXPECT_EQ(reinterpret_cast<oxle_Cpu*>(cpu)->Queue, queue) << "the queue was disposed";
+}
+
 // "cycles" written by a device inside a store, stored as it stands where no hook holds it: the
 // count is held within [0, the time ceiling] before the loop adds to it, and the run returns.
 // The processor's own cycles never take it past the ceiling, where every later run ends early

@@ -135,7 +135,14 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   // 0 steps means no limit other than the largest count, where every limit saturates.
   const __int128 sum = static_cast<__int128>(cpu->Steps) + steps;
   const uint64_t limit = steps == 0 || sum > INT64_MAX ? INT64_MAX : static_cast<uint64_t>(sum);
-  const int r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
+  int r;
+  try {
+    r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
+  } catch (...) {
+    // A fatal handler that throws (a test's) after the processor was disposed in its run.
+    if (cpu->Flags & DisposedInRun) release(cpu);
+    throw;
+  }
   // Disposed during the run: nothing of it is touched from here on.
   if (cpu->Flags & DisposedInRun) {
     release(cpu);
