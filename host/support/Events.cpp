@@ -9,8 +9,9 @@
 // Queues and event records are therefore never freed, only reused: a disposed queue starts
 // a new generation, which ends a dispatch still walking it, and an unpublished record keeps
 // its fields until a later publish takes it, so a handler may still read the record it was
-// handed. A callback posted to a disposed queue is dropped, so that none reaches the next
-// owner of the queue.
+// handed. A callback posted to a queue while it lies disposed is dropped, so that one never
+// reaches the queue's next owner; once the queue is allocated again, a post through the old
+// pointer is a post to the new owner's queue, and runs there.
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -286,8 +287,8 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
   return firstTime(queue);
 }
 
-// Another thread may post to a queue the simulation has just disposed: the callback is
-// dropped there, not kept for the queue's next owner.
+// Another thread may post to a queue the simulation has just disposed: until the queue is
+// allocated again the callback is dropped, not kept for the queue's next owner.
 void oxle_postCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* arg) {
   if (!queue) {
     oxle_logError(nullptr, "callback posted to no queue: dropped");

@@ -300,9 +300,10 @@ TEST_F(EventQueue, CallbacksFromAnotherThreadRunInPostingOrder) {
   EXPECT_EQ(calls, std::vector<intptr_t>({7, -1}));
 }
 
-// A callback another thread posts to a queue just disposed is dropped with an error; the
-// next owner of the queue record (allocated again, the same record) never runs it.
-TEST_F(EventQueue, CallbackPostedToADisposedQueueNeverReachesItsNextOwner) {
+// A callback another thread posts to a queue while it lies disposed is dropped with an
+// error; the next owner of the queue record (allocated again, the same record) never runs
+// it. A post through the old pointer after that is a post to the next owner's queue.
+TEST_F(EventQueue, CallbackPostedWhileTheQueueLiesDisposedIsDropped) {
   calls.clear();
   oxle::host::clearLogs();
   oxle_EventQueue* old = oxle_allocateEventQueue();
