@@ -4,7 +4,14 @@
    A plug-in links no support library: the framework's functions declared in these headers
    must be in the process's global scope (the support library linked by the executable, or
    loaded with RTLD_GLOBAL) before the plug-in is loaded; its symbols bind there, all at load.
-   The framework then calls the plug-in's oxle_pluginInit once, which registers its classes. */
+   The framework then calls the plug-in's entry once, which registers its classes:
+
+     oxle_Class* oxle_pluginInit(void);
+
+   exported with C linkage under that name (the framework finds it with dlsym). This
+   plug-in's registers "ARMv7-R", then "PMSA-cp15", and answers the class handle that
+   oxle_registerClass gave for "PMSA-cp15", the last class it registered; it has no failure
+   answer. */
 #ifndef OXLE_SUPPORT_OBJSYS_H
 #define OXLE_SUPPORT_OBJSYS_H
 

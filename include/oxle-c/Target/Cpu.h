@@ -88,6 +88,18 @@ typedef struct oxle_TrapEventInfo {
   uint32_t TrapId;
 } oxle_TrapEventInfo;
 
+/* invalidateAtc (slot 28) empties entries of the processor's page caches (oxle_Atc, see
+   oxle-c/Memory/Memory.h). flags 0 empties every entry of the user and the privileged cache;
+   addr and pages are ignored. Otherwise flags picks tables, and only entries in a picked
+   table of a picked cache are emptied: bit 0 (1 << oxATC_Fetch) the fetch tables, bit 1
+   (1 << oxATC_Read) the read tables, bit 2 (1 << oxATC_Write) the write tables, bit 3 (0x08)
+   the user cache, bit 4 (0x10) the privileged cache; other bits are ignored, so flags that
+   pick no cache (0x7, every kind) or no table (0x18) empty nothing. In each picked table
+   an entry is emptied where it holds one of the pages addr + i * 4096, 0 <= i < pages
+   (64-bit arithmetic): addr is a page address, so one with any of its low 12 bits set
+   empties nothing, as do pages 0 and a range wholly above 4 GiB. The hypervisor cache (Hyp
+   mode) is never emptied. 0x1F with a range empties every kind of both caches for those
+   pages. */
 typedef struct oxle_CpuIface {
   void (*reset)(void* obj, int32_t kind);                                   /* 0 */
   oxle_CpuExitReason (*run)(void* obj, uint64_t cycles);                     /* 1 */
