@@ -85,9 +85,7 @@ constexpr bool inCodeOrder(const int (&codes)[N]) {
   cpu_t* cpu = L.cpu;
   if (!cpu->IrqClient.Iface) return;
   writeBack(L);
-  const int64_t before = cpu->Super.Cycles;
-  cpu->IrqClient.Iface->ackInterrupt(cpu->IrqClient.Obj, line);
-  oxle::cpu::afterModelCall(&cpu->Super, before);
+  oxle::cpu::callModel(&cpu->Super, [&] { cpu->IrqClient.Iface->ackInterrupt(cpu->IrqClient.Obj, line); });
   reload(L);
 }
 
