@@ -3,11 +3,8 @@
 #ifndef OXLE_TESTS_PROGRAMS_RT_H
 #define OXLE_TESTS_PROGRAMS_RT_H
 
-typedef unsigned int size_t;
-typedef unsigned int uint32_t;
-typedef int int32_t;
-typedef unsigned short uint16_t;
-typedef unsigned char uint8_t;
+#include <stddef.h>
+#include <stdint.h>
 
 #define CONSOLE (*(volatile unsigned char *)0xFFF00000u)
 #define EXIT_REGISTER (*(volatile unsigned *)0xFFF00004u) /* a word written ends the run */
