@@ -1,5 +1,6 @@
-/* Test programs: everything in the first MiB of RAM, vectors at 0, stacks below 1 MiB.
-   Writable data starts on a page of its own, away from the code. */
+/* Test programs: vectors at 0, code and data from there up, the stacks at the top of the
+   board's 256 MiB of RAM (208 KiB below 0x10000000). Writable data starts on a page of its
+   own, away from the code. */
 ENTRY(_start)
 
 SECTIONS
@@ -18,10 +19,13 @@ SECTIONS
   }
   /DISCARD/ : { *(.ARM.exidx*) *(.ARM.extab*) *(.comment) *(.note*) }
 
-  __sys_stack_top = 0x000F0000;
-  __svc_stack_top = 0x000E0000;
-  __irq_stack_top = 0x000D0000;
-  __fiq_stack_top = 0x000C8000;
-  __abt_stack_top = 0x000C4000;
-  __und_stack_top = 0x000C0000;
+  __sys_stack_top = 0x10000000;
+  __svc_stack_top = 0x0FFF0000;
+  __irq_stack_top = 0x0FFE0000;
+  __fiq_stack_top = 0x0FFD8000;
+  __abt_stack_top = 0x0FFD4000;
+  __und_stack_top = 0x0FFD0000;
+  __stacks_start = 0x0FFCC000;
+  ASSERT(__bss_end <= __stacks_start,
+         "program too large: its code and data must end by 0x0ffcc000, where the stacks start")
 }

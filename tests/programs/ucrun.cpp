@@ -22,7 +22,8 @@
 
 namespace {
 
-constexpr uint64_t RamSize = 0x00200000;
+// The runner's RAM: the programs' stacks lie at its top.
+constexpr uint64_t RamSize = 0x10000000;
 
 struct Machine {
   std::string console;
