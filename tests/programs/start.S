@@ -1,7 +1,9 @@
 @ Start-up of the test programs (A32): vectors at address 0, a stack per mode,
 @ .bss cleared, main called (in A32 or Thumb), its result written to the exit
 @ register. IRQs enter irq_handler and undefined instructions und_handler, C
-@ functions of the program.
+@ functions of the program. An exception the program does not handle ends the
+@ run with a console line naming it and the address it came from, and an exit
+@ status of its own.
         .syntax unified
         .arm
 
@@ -10,12 +12,12 @@
 _start:
         b       reset           @ 0x00 reset
         b       und_entry       @ 0x04 undefined instruction
-        b       hang            @ 0x08 supervisor call
-        b       hang            @ 0x0c prefetch abort
-        b       hang            @ 0x10 data abort
-        b       hang            @ 0x14
+        b       svc_entry       @ 0x08 supervisor call
+        b       pabt_entry      @ 0x0c prefetch abort
+        b       dabt_entry      @ 0x10 data abort
+        b       unused_entry    @ 0x14
         b       irq_entry       @ 0x18 IRQ
-        b       hang            @ 0x1c FIQ
+        b       fiq_entry       @ 0x1c FIQ
 
         .text
 reset:
@@ -55,9 +57,85 @@ irq_entry:
         pop     {r0-r3, r12, lr}
         subs    pc, lr, #4
 
+@ The address of the undefined instruction or the SVC: the return address less 2
+@ in Thumb, less 4 in A32. und_handler, where the program has one, runs first; if
+@ it returns, the run ends as without it.
 und_entry:
-        bl      und_handler
+        mrs     r0, spsr
+        tst     r0, #0x20
+        subne   r4, lr, #2
+        subeq   r4, lr, #4
+        ldr     r12, =und_handler
+        cmp     r12, #0
+        blxne   r12
+        mov     r1, r4
+        adr     r0, und_text
+        mov     r2, #225
+        b       unhandled
+
+svc_entry:
+        mrs     r0, spsr
+        tst     r0, #0x20
+        subne   r1, lr, #2
+        subeq   r1, lr, #4
+        adr     r0, svc_text
+        mov     r2, #226
+        b       unhandled
+
+pabt_entry:
+        sub     r1, lr, #4
+        adr     r0, pabt_text
+        mov     r2, #227
+        b       unhandled
+
+dabt_entry:
+        sub     r1, lr, #8
+        adr     r0, dabt_text
+        mov     r2, #228
+        b       unhandled
+
+@ No exception enters here: a branch to 0x14 did.
+unused_entry:
+        mov     r1, #0x14
+        adr     r0, unused_text
+        mov     r2, #229
+        b       unhandled
+
+fiq_entry:
+        sub     r1, lr, #4
+        adr     r0, fiq_text
+        mov     r2, #231
+        b       unhandled
+
+@ Writes the text at r0 and r1 in hex as a line to the console, then ends the run
+@ with exit status r2.
+unhandled:
+        ldr     r3, =0xFFF00000
+1:      ldrb    r12, [r0], #1
+        cmp     r12, #0
+        strbne  r12, [r3]
+        bne     1b
+        mov     r0, #28
+2:      lsr     r12, r1, r0
+        and     r12, r12, #15
+        cmp     r12, #10
+        addlo   r12, r12, #'0'
+        addhs   r12, r12, #'a' - 10
+        strb    r12, [r3]
+        subs    r0, r0, #4
+        bpl     2b
+        mov     r12, #'\n'
+        strb    r12, [r3]
+        str     r2, [r3, #4]
         b       hang
+
+und_text:       .asciz  "unhandled undefined instruction at 0x"
+svc_text:       .asciz  "unhandled SVC at 0x"
+pabt_text:      .asciz  "unhandled prefetch abort at 0x"
+dabt_text:      .asciz  "unhandled data abort at 0x"
+unused_text:    .asciz  "unhandled branch to the unused vector at 0x"
+fiq_text:       .asciz  "unhandled FIQ at 0x"
+        .balign 4
 
 @ Status-register helpers, A32 so that Thumb code needs no MRS, MSR or CPS.
         .global get_cpsr
@@ -101,16 +179,14 @@ cpacr_get:
         mrc     p15, 0, r0, c1, c0, 2
         bx      lr
 
-@ Weak handlers for the programs that take no interrupt and meet no undefined instruction.
+@ A weak handler for the programs that take no interrupt.
         .weak   irq_handler
         .type   irq_handler, %function
 irq_handler:
         bx      lr
 
+@ und_handler is optional: without one its address is 0.
         .weak   und_handler
-        .type   und_handler, %function
-und_handler:
-        bx      lr
 
         .ltorg
 
