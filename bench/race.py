@@ -19,6 +19,10 @@ runs of --steps N and 2N, divided by N). --rounds 0 prints only these counts.
 
     bench/race.py [--build DIR] [--rounds N] [--callgrind N] [--plugin NAME=LIB ...] [WORKLOAD ...]
 
+psr-arm (bench/workloads/psr.S) is code dense in status-register writes and exception
+returns; oxle-uc-run takes no supervisor call, so it runs on this interpreter alone (its
+instruction count from oxle-run --stats, no stores per instruction, no ratio).
+
 Each --plugin adds a build of the processor plug-in (a saved copy of
 liboxle-armv7r.so) as an engine of its own, so that two versions of the interpreter
 are compared in the same run; without it the build's own plug-in runs as "oxle".
@@ -38,7 +42,11 @@ WORKLOADS = {
     "intmix-thumb": "integer, Thumb",
     "softfloat-thumb": "soft float, Thumb",
     "fpmix-thumb": "VFP hard float, Thumb",
+    "psr-arm": "status registers, A32",
 }
+# Images under the build directory: the compiled programs, or the bench's own assembly.
+IMAGES = {"psr-arm": os.path.join("bin", "psr-arm.elf")}
+NO_UNICORN = {"psr-arm"}
 
 
 def run(cmd):
@@ -106,16 +114,16 @@ def main():
     for w in args.workloads:
         if w not in WORKLOADS:
             sys.exit(f"race: unknown workload {w} (known: {', '.join(WORKLOADS)})")
-        images[w] = os.path.join(args.build, "tests", "programs", f"{w}.elf")
+        images[w] = os.path.join(args.build, IMAGES.get(w, os.path.join("tests", "programs", f"{w}.elf")))
         if not os.path.exists(images[w]):
             sys.exit(f"race: {images[w]} not found; build first")
 
     print(f"load average before: {' '.join(f'{x:.2f}' for x in os.getloadavg())}")
     uc_steps, uc_stores = {}, {}
     for w, elf in images.items():
-        cmd = [uc, "--stats", elf]
+        cmd = [uc, "--stats", elf] if w not in NO_UNICORN else [oxle, "--quiet", "--stats", elf]
         out = run(cmd)[2]
-        uc_steps[w], uc_stores[w] = steps_of(out, cmd), stores_of(out, cmd)
+        uc_steps[w], uc_stores[w] = steps_of(out, cmd), stores_of(out, cmd) if w not in NO_UNICORN else None
 
     engines = [(name, [oxle, "--quiet", "--stats"] + (["--plugin", lib] if lib else [])) for name, lib in plugins]
     engines.append(("unicorn", [uc, "--fast"]))
@@ -124,6 +132,8 @@ def main():
     for r in range(args.rounds):
         for w, elf in images.items():
             for name, cmd in engines[::-1] if r % 2 else engines:
+                if name == "unicorn" and w in NO_UNICORN:
+                    continue
                 cpu, _, out = run(cmd + [elf])
                 if name != "unicorn":
                     steps[w][name] = steps_of(out, cmd)
@@ -138,14 +148,17 @@ def main():
     print(f"{'workload':<16} {'kind':<22} {'stores/instr':>12} {'engine':<10} {'instructions':>12} "
           f"{'MIPS':>8} {'x unicorn':>9} {'host/guest':>10}")
     for w in images:
-        per = uc_stores[w] / uc_steps[w]
+        per = f"{uc_stores[w] / uc_steps[w]:>12.3f}" if w not in NO_UNICORN else f"{'-':>12}"
+        with_uc = args.rounds and w not in NO_UNICORN
         for name, _ in engines:
+            if name == "unicorn" and w in NO_UNICORN:
+                continue
             n = steps[w].get(name, uc_steps[w])
             mips = f"{n / statistics.median(times[w][name]) / 1e6:8.1f}" if args.rounds else f"{'-':>8}"
             ratio = (f"{statistics.median(times[w]['unicorn']) / statistics.median(times[w][name]):9.2f}"
-                     if args.rounds else f"{'-':>9}")
+                     if with_uc else f"{'-':>9}")
             host = f"{hosts[w][name]:10.1f}" if name in hosts[w] else f"{'-':>10}"
-            print(f"{w:<16} {WORKLOADS[w]:<22} {per:>12.3f} {name:<10} {n:>12} {mips} {ratio} {host}")
+            print(f"{w:<16} {WORKLOADS[w]:<22} {per} {name:<10} {n:>12} {mips} {ratio} {host}")
     return 0
 
 
