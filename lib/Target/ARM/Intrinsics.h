@@ -533,6 +533,13 @@ OXLE_RT_INLINE uint64_t emu__arm_vfpExpandImm64(uint64_t imm8) {
 #pragma GCC visibility pop
 }  // extern "C"
 
+namespace oxle::arm {
+// A whole CPSR write as emu__arm_setCpsr makes it, but without the interrupt controller's
+// call: answers the bits that changed; the caller tells the controller when CPSR.I or
+// CPSR.F is among them.
+uint32_t setCpsrUntold(cpu_t* cpu, uint32_t value);
+}  // namespace oxle::arm
+
 // The memory, address-translation, exception and floating-point operations live in their own headers.
 #include "Target/ARM/IntrinsicsExceptions.h"
 #include "Target/ARM/IntrinsicsFp.h"

@@ -24,6 +24,13 @@ uint32_t* spsrOf(cpu_t* cpu, uint32_t mode) {
 
 }  // namespace
 
+uint32_t oxle::arm::setCpsrUntold(cpu_t* cpu, uint32_t value) {
+  const uint32_t old = cpu->Cpsr;
+  cpu->Cpsr = value;
+  switchRegisterMap(cpu, value);
+  return old ^ value;
+}
+
 extern "C" {
 
 void emu__irqControlChanged(cpu_t* cpu) {
@@ -33,10 +40,7 @@ void emu__irqControlChanged(cpu_t* cpu) {
 }
 
 void emu__arm_setCpsr(cpu_t* cpu, uint32_t value) {
-  const uint32_t old = cpu->Cpsr;
-  cpu->Cpsr = value;
-  switchRegisterMap(cpu, value);
-  if ((old ^ value) & (CpsrI | CpsrF)) emu__irqControlChanged(cpu);
+  if (oxle::arm::setCpsrUntold(cpu, value) & (CpsrI | CpsrF)) emu__irqControlChanged(cpu);
 }
 
 void emu__arm_setCpsr_mask(cpu_t* cpu, uint32_t value, uint32_t mask) {

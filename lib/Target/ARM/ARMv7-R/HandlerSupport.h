@@ -120,23 +120,47 @@ enum class Exit : uint8_t {
 // cache of the new privilege level at once.
 [[gnu::always_inline]] inline void reselectAtc(Loop& L) { setAtc(L, currentAtc(L.cpu)); }
 
-// CPSR writes of handlers (MSR, CPS, the exception returns). A change of CPSR.I or CPSR.F
-// calls the interrupt controller, which sees the written-back state and may write the count;
-// the reload also selects the cache of the new mode, so code that drops to User mode never
-// keeps using the privileged cache.
+// CPSR writes of handlers (MSR, CPS, the exception returns). Only a change of CPSR.I or
+// CPSR.F calls the interrupt controller, which sees the state and may write the count: the
+// loop writes back before that call and takes the count back after it, and answers whether
+// it made the call. The loop makes it as emu__irqControlChanged does, with the same check
+// after it, but without a frame of its own: status-register writes are frequent in R-profile
+// code.
+[[gnu::always_inline]] inline bool writeCpsrTold(Loop& L, uint32_t value) {
+  cpu_t* cpu = L.cpu;
+  if (__builtin_expect(!(oxle::arm::setCpsrUntold(cpu, value) & (rt::CpsrI | rt::CpsrF)), 1)) return false;
+  const oxle_IrqClientIfaceRef& client = cpu->IrqClient;
+  if (!client.Iface || !client.Iface->updateInterrupts) return false;
+  writeBack(L);
+  const int64_t before = cpu->Super.Cycles;
+  client.Iface->updateInterrupts(client.Obj);
+  oxle::cpu::afterModelCall(&cpu->Super, before);
+  OXLE_CYCLES(L) = cpu->Super.Cycles;
+  return true;
+}
+// MSR and CPS go on to the next instruction: after the controller's call they take the PC
+// back, and they select the cache anew when the mode changed (the cache follows the mode
+// alone), so code that drops to User mode never keeps using the privileged cache.
 [[gnu::always_inline]] inline void writeCpsr(Loop& L, uint32_t value) {
-  writeBack(L);
-  emu__arm_setCpsr(L.cpu, value);
-  reload(L);
+  const uint32_t mode = L.cpu->Cpsr & rt::CpsrMode;
+  if (writeCpsrTold(L, value)) L.pc = L.cpu->GPRs[15];
+  if ((L.cpu->Cpsr & rt::CpsrMode) != mode) reselectAtc(L);
 }
+// The byte masks of the MSR field masks (rt::psrByteMask).
+inline constexpr uint32_t PsrByteMasks[16] = {
+    rt::psrByteMask(0),  rt::psrByteMask(1),  rt::psrByteMask(2),  rt::psrByteMask(3),
+    rt::psrByteMask(4),  rt::psrByteMask(5),  rt::psrByteMask(6),  rt::psrByteMask(7),
+    rt::psrByteMask(8),  rt::psrByteMask(9),  rt::psrByteMask(10), rt::psrByteMask(11),
+    rt::psrByteMask(12), rt::psrByteMask(13), rt::psrByteMask(14), rt::psrByteMask(15)};
 [[gnu::always_inline]] inline void writeCpsrMasked(Loop& L, uint32_t value, uint32_t mask) {
-  writeBack(L);
-  emu__arm_setCpsr_mask(L.cpu, value, mask);
-  reload(L);
+  const uint32_t bytes = PsrByteMasks[mask & 15];
+  writeCpsr(L, (L.cpu->Cpsr & ~bytes) | (value & bytes));
 }
-// CPSR from the SPSR of the current mode.
+// The exception returns (CPSR from the SPSR of the current mode, or from memory for RFE)
+// leave with the new PC: their re-entry reloads the rest.
+[[gnu::always_inline]] inline void writeReturnCpsr(Loop& L, uint32_t value) { writeCpsrTold(L, value); }
 [[gnu::always_inline]] inline void restoreCpsr(Loop& L) {
-  writeCpsr(L, emu__arm_getSpsr(L.cpu, emu__arm_getCpsr_mode(L.cpu)));
+  writeReturnCpsr(L, emu__arm_getSpsr(L.cpu, emu__arm_getCpsr_mode(L.cpu)));
 }
 [[gnu::always_inline]] inline void writeCpsrMode(Loop& L, uint32_t mode) {
   emu__arm_setCpsr_mode(L.cpu, mode);

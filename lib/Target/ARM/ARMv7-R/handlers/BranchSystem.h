@@ -489,7 +489,7 @@ OXLE_HANDLER(rfe) {
     if (n == 15) return armPcWrite(L, wback);
     setReg(L, n, wback);
   }
-  writeCpsr(L, newCpsr);
+  writeReturnCpsr(L, newCpsr);
   return returnBranch(L, newPc, "only arm and thumb modes are supported");
 }
 
