@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -57,12 +56,6 @@ bool parse(int argc, char** argv, Options* o) {
   return o->steps > 0;
 }
 
-std::string defaultPlugin() {
-  std::error_code ec;
-  auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path() / "liboxle-armv7r.so").string();
-}
-
 // Every vector of the table refuses its instruction and lands on the next vector.
 uint64_t loadBuiltIn(void* ram) {
   for (uint32_t a = 0; a < 0x20; a += 4) ram::write32(ram, a, 0xF0000000u);
@@ -77,7 +70,7 @@ int main(int argc, char** argv) {
   setLogCapture(false);
   setLogQuiet(true);
   std::string err;
-  if (!loadPlugin(o.plugin.empty() ? defaultPlugin() : o.plugin, &err)) {
+  if (!loadPluginFile(o.plugin.empty() ? defaultPlugin() : o.plugin, &err)) {
     std::fprintf(stderr, "oxle-bench: %s\n", err.c_str());
     return 2;
   }

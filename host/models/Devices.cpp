@@ -11,9 +11,11 @@
 namespace oxle::host {
 namespace {
 
+// errno of the first failed write to standard output: one stream for the whole process.
+int outputError = 0;
+
 struct DevicesState {
   bool midLine = false;  // the last console byte was not a newline
-  int outputError = 0;   // errno of the first failed write to standard output
   bool exitWritten = false;
   uint32_t exitValue = 0;
 };
@@ -27,8 +29,8 @@ DevicesState& state(void* obj) { return *static_cast<DevicesObject*>(obj)->State
 
 // Standard output failed (errno says why): later console bytes go nowhere, and the
 // processor that wrote the byte, if one did, ends its run after this instruction.
-void outputFailed(DevicesState& s, const oxle_MemTransaction* t) {
-  s.outputError = errno ? errno : EIO;
+void outputFailed(const oxle_MemTransaction* t) {
+  if (!outputError) outputError = errno ? errno : EIO;
   if (!t || t->InitiatorType != oxIT_Cpu) return;
   auto* cpu = getInterfaceAs<oxle_CpuIface>(t->Initiator, "CpuIface");
   if (cpu && cpu->forceEarlyExit) cpu->forceEarlyExit(t->Initiator);
@@ -45,11 +47,11 @@ void write(void* obj, oxle_MemTransaction* t) {
   t->Cycles = 0;
   DevicesState& s = state(obj);
   if (t->Pa == ConsoleRegister) {
-    if (s.outputError) return;
+    if (outputError) return;
     const char c = static_cast<char>(t->Value & 0xFF);
     s.midLine = c != '\n';
     // Console bytes come from the simulation's thread alone: no lock is taken for each.
-    if (putc_unlocked(c, stdout) == EOF) outputFailed(s, t);
+    if (putc_unlocked(c, stdout) == EOF) outputFailed(t);
   } else if (t->Pa == ExitRegister) {
     s.exitWritten = true;
     s.exitValue = static_cast<uint32_t>(t->Value);
@@ -65,7 +67,7 @@ void exchange(void* obj, oxle_MemTransaction* t) {
 }
 
 int mapped(void*, uint64_t addr, uint64_t size) {
-  return addr >= DevicePage && addr + size <= DevicePage + 4096 && addr + size >= addr;
+  return addr >= DevicePage && addr + size <= DevicePage + DevicePageSize && addr + size >= addr;
 }
 
 const oxle_MemAccessIface DevicesAccess = {read, read, write, exchange, mapped};
@@ -92,10 +94,10 @@ namespace devices {
 
 bool midLine(void* dev) { return state(dev).midLine; }
 
-int flush(void* dev) {
-  DevicesState& s = state(dev);
-  if (!s.outputError && std::fflush(stdout) != 0) outputFailed(s, nullptr);
-  return s.outputError;
+int flush() {
+  // A write that failed leaves the stream's error flag, though nothing is left to flush.
+  if (!outputError && (std::fflush(stdout) != 0 || std::ferror(stdout))) outputFailed(nullptr);
+  return outputError;
 }
 
 bool exitWritten(void* dev, uint32_t* value) {

@@ -1,6 +1,4 @@
 // Program loaders: ELF32 big-endian ARM images (BE-32) and raw images.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "oxle-host/Host.h"
 #include "oxle-host/Models.h"
 
 namespace oxle::host {
@@ -19,8 +18,7 @@ constexpr uint32_t PT_LOAD = 1;
 constexpr uint32_t EF_ARM_BE8 = 0x00800000;
 constexpr size_t EhdrSize = 52;
 constexpr size_t PhdrSize = 32;
-constexpr uint64_t AddressSpace = uint64_t{1} << 32;
-constexpr uint64_t PageSize = 4096;
+constexpr uint64_t PageSize = 4096;  // a RAM page
 constexpr size_t ChunkSize = 1 << 16;  // file bytes read at a time
 
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
@@ -44,8 +42,6 @@ std::string describe(const Segment& seg) {
   return text;
 }
 
-bool onDevicePage(uint64_t addr, uint64_t size) { return addr < DevicePage + PageSize && addr + size > DevicePage; }
-
 // An open regular file; the descriptor is closed on every path.
 struct File {
   int fd = -1;
@@ -55,14 +51,8 @@ struct File {
   }
 
   bool open(const std::string& path, std::string* err) {
-    // Non-blocking, so that opening a FIFO does not wait for a writer before it is refused.
-    fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return fail(err, "cannot open " + path + ": " + std::strerror(errno));
-    struct stat st;
-    if (::fstat(fd, &st) != 0) return fail(err, "cannot read " + path + ": " + std::strerror(errno));
-    if (!S_ISREG(st.st_mode)) return fail(err, path + ": not a regular file");
-    size = static_cast<uint64_t>(st.st_size);
-    return true;
+    fd = openRegularFile(path, &size, err);
+    return fd >= 0;
   }
 
   // Exactly size bytes at offset.

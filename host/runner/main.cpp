@@ -3,8 +3,6 @@
 #include <CLI/CLI.hpp>
 #include <fcntl.h>
 #include <limits.h>
-#include <elf.h>
-#include <link.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -20,7 +18,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +32,6 @@ using namespace oxle::host;
 
 namespace {
 
-constexpr uint64_t AddressSpace = uint64_t{1} << 32;
 constexpr uint64_t DefaultRamSize = 0x10000000;
 
 const char* const Footer = R"text(Numbers are decimal, or hexadecimal after 0x.
@@ -122,83 +118,10 @@ bool parseRam(const std::string& spec, RamRange* r, std::string* err) {
     why = "is empty";
   else if (r->size > AddressSpace - r->base)
     why = "runs past the 32-bit address space";
-  else if (r->base < DevicePage + 4096 && r->base + r->size > DevicePage)
+  else if (onDevicePage(r->base, r->size))
     why = "overlaps the device page";
   if (why) *err = "--ram: " + spec + " " + why;
   return !why;
-}
-
-// --plugin names a file, as every file option does: a bare name is one in the working
-// directory, which dlopen would look for on the library path instead.
-std::string pluginFile(const std::string& name) { return name.find('/') == std::string::npos ? "./" + name : name; }
-
-// Whether the program headers and every loadable segment of a shared object of this host's
-// class lie within the file's size bytes: the dynamic loader maps segments as the headers
-// say, and touching a page past the end of the file raises SIGBUS inside it. Anything else
-// (not ELF, another class, too short for a header) is left to the loader, which refuses it.
-bool loadsWithinFile(int fd, off_t size) {
-  ElfW(Ehdr) eh;
-  const bool ours = ::pread(fd, &eh, sizeof eh, 0) == static_cast<ssize_t>(sizeof eh) &&
-                    std::memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 &&
-                    eh.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32) &&
-                    eh.e_phentsize == sizeof(ElfW(Phdr));
-  if (!ours) return true;
-  const uint64_t fileSize = static_cast<uint64_t>(size);
-  const uint64_t tableSize = uint64_t{eh.e_phnum} * sizeof(ElfW(Phdr));
-  if (eh.e_phoff > fileSize || tableSize > fileSize - eh.e_phoff) return false;
-  std::vector<ElfW(Phdr)> phdrs(eh.e_phnum);
-  if (::pread(fd, phdrs.data(), tableSize, static_cast<off_t>(eh.e_phoff)) != static_cast<ssize_t>(tableSize))
-    return false;
-  return std::all_of(phdrs.begin(), phdrs.end(), [&](const ElfW(Phdr) & ph) {
-    return ph.p_type != PT_LOAD || (ph.p_offset <= fileSize && ph.p_filesz <= fileSize - ph.p_offset);
-  });
-}
-
-// Loads the plug-in from a regular file; anything else is refused at once (dlopen would wait
-// for ever opening a FIFO with no writer), and so is a file cut short. The check opens the
-// file without blocking; the load goes by the name, not through /proc/self/fd, so that the
-// dynamic loader's trace and debuggers name the file itself: a FIFO swapped in between
-// stalls the loading, and a file cut short in between faults in it. Messages name the file
-// as given.
-bool loadPluginFile(const std::string& name, std::string* err) {
-  if (name.empty()) {
-    *err = "--plugin: empty file name";
-    return false;
-  }
-  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) {
-    *err = "cannot open " + name + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  const int statError = ::fstat(fd, &st) == 0 ? 0 : errno;
-  const bool whole = statError || !S_ISREG(st.st_mode) || loadsWithinFile(fd, st.st_size);
-  ::close(fd);
-  if (statError) {
-    *err = "cannot read " + name + ": " + std::strerror(statError);
-    return false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *err = name + ": not a regular file";
-    return false;
-  }
-  if (!whole) {
-    *err = name + ": truncated: its program headers or segments run past its end";
-    return false;
-  }
-  const std::string file = pluginFile(name);
-  if (loadPlugin(file, err)) return true;
-  *err = err->rfind(file, 0) == 0 ? name + err->substr(file.size()) : name + ": " + *err;
-  return false;
-}
-
-// The plug-in beside the runner (the build tree), else where an installation puts it.
-std::string defaultPlugin() {
-  std::error_code ec;
-  const auto dir = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path();
-  const auto beside = dir / "liboxle-armv7r.so";
-  if (std::filesystem::exists(beside, ec)) return beside.string();
-  return (dir / OXLE_PLUGIN_FROM_RUNNER / "liboxle-armv7r.so").lexically_normal().string();
 }
 
 const char* reasonName(int reason) {
@@ -333,7 +256,6 @@ struct Outlet {
   int fd;
   bool waits = false;    // not a regular file
   int64_t graceEnd = 0;  // after a signal, when waiting ends; 0 until then
-  int error = 0;         // errno of the first failed write
 };
 Outlet console{STDOUT_FILENO}, diagnostics{STDERR_FILENO};
 
@@ -357,8 +279,7 @@ bool roomOn(Outlet& o) {
   }
 }
 
-// fopencookie's write: all of size, or what was written before the failure (errno says why,
-// and the outlet keeps the first).
+// fopencookie's write: all of size, or what was written before the failure (errno says why).
 ssize_t writeOutlet(void* cookie, const char* buf, size_t size) {
   Outlet& o = *static_cast<Outlet*>(cookie);
   size_t done = 0;
@@ -377,7 +298,6 @@ ssize_t writeOutlet(void* cookie, const char* buf, size_t size) {
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
-  if (done < size && !o.error) o.error = errno ? errno : EIO;
   return static_cast<ssize_t>(done);
 }
 
@@ -398,13 +318,6 @@ void openStreams() {
   // unbuffered.
   replaceStream(&stdout, console, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF);
   replaceStream(&stderr, diagnostics, _IONBF);
-}
-
-// Standard output's first failure once what is buffered is written (errno), or 0.
-int consoleError() {
-  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return 0;
-  if (console.error) return console.error;
-  return errno ? errno : EIO;
 }
 
 // The status for a failed standard output: as for SIGPIPE when its reader closed it.
@@ -674,7 +587,7 @@ int report(const Settings& s, const Machine& m, const Outcome& out) {
   void* cpu = m.cpu;
   auto* core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
   auto* header = reinterpret_cast<oxle_Cpu*>(cpu);
-  const int outputError = devices::flush(m.dev);
+  const int outputError = devices::flush();
   const int signal = interruptedBy.load();
   if (out.reason < 0 && !signal) {
     std::fprintf(stderr, "exit: unavailable\n");
@@ -738,7 +651,7 @@ int main(int argc, char** argv) {
   registerModels();
   if (s.listClasses) {
     listClasses();
-    if (const int error = consoleError()) {
+    if (const int error = devices::flush()) {
       std::fprintf(stderr, "oxle-run: standard output: %s\n", std::strerror(error));
       return outputFailedStatus(error);
     }

@@ -1,6 +1,4 @@
 // Class registry, objects, properties and connections of the stand-in framework.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -157,17 +155,7 @@ const RegisterInfo* ClassInfo::findRegister(const std::string& n) const {
   return nullptr;
 }
 
-// ---- Plug-ins and classes ----
-
-bool loadPlugin(const std::string& path, std::string* err) {
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle) return fail(err, dlerror());
-  using InitFunc = oxle_Class* (*)();
-  auto init = reinterpret_cast<InitFunc>(dlsym(handle, "oxle_pluginInit"));
-  if (!init) return fail(err, path + ": no oxle_pluginInit");
-  init();
-  return true;
-}
+// ---- Classes ----
 
 const ClassInfo* findClass(const std::string& name) {
   for (ClassInfo* c : registry().current)

@@ -297,7 +297,7 @@ TEST_F(Models, DevicePageConsoleAndExit) {
   t = tx(ConsoleRegister, 2, 0x1234560A);  // a word: its low byte
   access->write(ram, &t);
   EXPECT_FALSE(devices::midLine(dev));
-  EXPECT_EQ(devices::flush(dev), 0);
+  EXPECT_EQ(devices::flush(), 0);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "hi\n");
   EXPECT_EQ(t.Page, nullptr);
   EXPECT_EQ(readTx(ConsoleRegister, 2), 0u);

@@ -87,6 +87,20 @@ struct ClassInfo {
 
 // dlopen(RTLD_NOW | RTLD_LOCAL) the plug-in and call its oxle_pluginInit.
 bool loadPlugin(const std::string& path, std::string* err = nullptr);
+// Loads the plug-in from a regular file; anything else is refused at once (dlopen would wait
+// for ever opening a FIFO with no writer), and so is a file cut short. The check opens the
+// file without blocking; the load goes by the name, not through /proc/self/fd, so that the
+// dynamic loader's trace and debuggers name the file itself: a FIFO swapped in between
+// stalls the loading, and a file cut short in between faults in it. A bare name is a file in
+// the working directory. Messages name the file as given.
+bool loadPluginFile(const std::string& name, std::string* err);
+// The plug-in beside the running program (the build tree), else where an installation puts it.
+std::string defaultPlugin();
+
+// Opens a regular file for reading, close-on-exec, without blocking (a FIFO with no writer is
+// refused at once): its descriptor, with its size in *size; else -1, and *err names the file
+// as given ("cannot open F: ...", "cannot read F: ...", "F: not a regular file").
+int openRegularFile(const std::string& path, uint64_t* size, std::string* err = nullptr);
 
 // Registering a name again replaces the class (objects of the old one stay valid).
 const ClassInfo* findClass(const std::string& name);

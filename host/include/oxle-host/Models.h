@@ -24,9 +24,18 @@ namespace oxle::host {
 // model tests check that the two agree.
 inline constexpr int64_t TimeCeiling = INT64_MAX - (int64_t{1} << 42);
 
+// The processor's 32-bit address space, in bytes.
+inline constexpr uint64_t AddressSpace = uint64_t{1} << 32;
+
 inline constexpr uint64_t DevicePage = 0xFFF00000;
+inline constexpr uint64_t DevicePageSize = 0x1000;
 inline constexpr uint64_t ConsoleRegister = 0xFFF00000;  // a byte written goes to stdout
 inline constexpr uint64_t ExitRegister = 0xFFF00004;     // a word written ends the run
+
+// Whether [addr, addr + size) overlaps the device page.
+inline bool onDevicePage(uint64_t addr, uint64_t size) {
+  return addr < DevicePage + DevicePageSize && addr + size > DevicePage;
+}
 
 // Registers the classes above; calling it again does nothing.
 void registerModels();
@@ -57,8 +66,9 @@ namespace devices {
 // wrote the byte, if a processor did, is asked to end its run (forceEarlyExit).
 // The last console byte was not a newline.
 bool midLine(void* dev);
-// Flushes standard output; answers the errno of the first failed write, or 0.
-int flush(void* dev);
+// Flushes standard output; answers the errno of the first failed write to it in this
+// process (a console byte's or any other), or 0. Once one has failed, console bytes are dropped.
+int flush();
 bool exitWritten(void* dev, uint32_t* value);
 }  // namespace devices
 
