@@ -65,6 +65,7 @@ int report(const Settings& s, const Machine& m, const Outcome& out) {
   uint32_t exitValue = 0;
   const bool exitWritten = devices::exitWritten(m.dev, &exitValue);
   const Ending end = ending(out, signalTaken(), outputError, exitWritten ? std::optional(exitValue) : std::nullopt);
+  reportBegins();
   if (!end.ran) {
     std::fprintf(stderr, "exit: %s\n", end.what.c_str());
     return end.status;

@@ -58,6 +58,9 @@ void holdClosedStandardDescriptors();
 void catchSignals();
 // Puts the runner's own streams in place of stdout and stderr.
 void openStreams();
+// The report's lines wait for room on standard error on their own after a signal, whatever
+// the lines before them waited.
+void reportBegins();
 // The first of SIGINT, SIGTERM and SIGHUP taken, or 0.
 int signalTaken();
 inline bool interrupted() { return signalTaken() != 0; }

@@ -65,10 +65,12 @@ extern "C" void onSignal(int sig) {
 // Standard output and standard error as the runner's own streams, in place of stdout and
 // stderr: the device model, the log and the report write to them as to any stream. A write
 // to a pipe, a socket or a terminal waits for room while no signal has come; after one, each
-// stream waits OutputGrace at most in all, counted from its first write after the signal, so
-// that a reader that keeps up still gets every byte and one that stalls (a pager left open on
-// both streams) does not hold the runner. The bytes that find no room then are dropped and
-// the write fails (EINTR): on standard output that ends the run at an instruction boundary.
+// stream waits OutputGrace at most in all, counted from its first write after the signal, and
+// the report on standard error as long again, counted from its first line (log lines after
+// the signal cannot use up its wait), so that a reader that keeps up still gets every byte
+// and one that stalls (a pager left open on both streams) does not hold the runner. The
+// bytes that find no room then are dropped and the write fails (EINTR): on standard output
+// that ends the run at an instruction boundary.
 // A regular file never waits for a reader: its writes go straight through.
 constexpr int64_t OutputGrace = 500000000;  // nanoseconds
 
@@ -170,6 +172,8 @@ void openStreams() {
   replaceStream(&stdout, console, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF);
   replaceStream(&stderr, diagnostics, _IONBF);
 }
+
+void reportBegins() { diagnostics.graceEnd = 0; }
 
 int signalTaken() { return interruptedBy.load(); }
 

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -540,6 +541,55 @@ TEST_F(Runner, SignalEndsARunWhoseReaderStalls) {
     EXPECT_EQ(WEXITSTATUS(e.status), 128 + SIGTERM);
     if (!c.sharedStderr) {
       EXPECT_EQ(e.err.rfind("exit: Interrupted (SIGTERM)\n", 0), 0u) << e.err;
+    }
+  }
+}
+
+// vmsr fpsid, r0; b .-4: a logged error on every round.
+std::vector<uint8_t> logLoop() { return words({0xEEE00A10, 0xEAFFFFFD}); }
+
+// A program that logs on every round, both streams on one pipe: log lines after a signal do
+// not use up the report's wait. A reader slower than the log that keeps reading gets the
+// whole report; one that stalls holds the runner for the bounded waits alone.
+TEST_F(Runner, ReportAfterASignalWaitsOnItsOwn) {
+  write("log.bin", logLoop());
+  struct Case {
+    const char* what;
+    bool reads;  // slowly, to the end; else nothing once the pipe is full
+  };
+  for (const Case& c : {Case{"slow reader", true}, Case{"stalled reader", false}}) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = start({"--load", path("log.bin") + "@0x8000"}, fds[1], 0, ::fcntl(fds[1], F_DUPFD_CLOEXEC, 0));
+    ASSERT_GE(pid, 0);
+    std::string text;
+    if (c.reads) {
+      // A page every 5 ms, some 0.8 MB/s: the signal once a full pipe's worth has come.
+      char buf[4096];
+      bool sent = false;
+      for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        ASSERT_GT(n, 0);
+        text.append(buf, static_cast<size_t>(n));
+        if (!sent && text.size() >= 65536) sent = ::kill(pid, SIGTERM) == 0;
+        ::poll(nullptr, 0, 5);
+      }
+    } else {
+      // Full once it stops filling: lines leave part of a pipe buffer's page unused.
+      for (int queued = -1, now = 0; ::ioctl(fds[0], FIONREAD, &now) == 0 && now != queued; queued = now)
+        ::poll(nullptr, 0, 100);
+      ::kill(pid, SIGTERM);
+    }
+    // The log's wait and the report's, the run to the board's next watch, and a margin.
+    const Ended e = finish(pid, 20000);
+    ::close(fds[0]);
+    ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(e.status), 128 + SIGTERM);
+    if (c.reads) {
+      const size_t exitLine = text.find("exit: Interrupted (SIGTERM)\n");
+      ASSERT_NE(exitLine, std::string::npos) << text.substr(text.size() - std::min<size_t>(text.size(), 400));
+      EXPECT_NE(text.find("\ncpsr: ", exitLine), std::string::npos) << text.substr(exitLine);
     }
   }
 }
