@@ -414,7 +414,7 @@ TEST_F(Runner, SecondSignalEndsTheRunnerAtOnce) {
   };
   const Case cases[] = {{Int, Term, 0, true},
                         {Term, Hup, 0, true},
-                        {Int, Int, 1000, true},
+                        {Int, Int, 750, true},  // in the report's wait, 0.5 s to 1 s after the first
                         {Term, Term, 0, false},
                         {Term, Term, 50, false}};
   for (const Case& c : cases) {
