@@ -71,12 +71,13 @@ extern "C" void onSignal(int sig) {
 // and one that stalls (a pager left open on both streams) does not hold the runner. The
 // bytes that find no room then are dropped and the write fails (EINTR): on standard output
 // that ends the run at an instruction boundary.
-// A regular file never waits for a reader: its writes go straight through.
+// A regular file never waits for a reader: its writes go straight through, as do those to a
+// descriptor open for reading only, which fail.
 constexpr int64_t OutputGrace = 500000000;  // nanoseconds
 
 struct Outlet {
   int fd;
-  bool waits = false;    // not a regular file
+  bool waits = false;    // not a regular file, and open for writing
   int64_t graceEnd = 0;  // after a signal, when waiting ends; 0 until then
 };
 Outlet console{STDOUT_FILENO}, diagnostics{STDERR_FILENO};
@@ -126,8 +127,11 @@ ssize_t writeOutlet(void* cookie, const char* buf, size_t size) {
 // Puts a stream over the outlet in place of *stream, buffered by mode; *stream stays as it
 // is when the new one cannot be made.
 void replaceStream(FILE** stream, Outlet& o, int mode) {
+  // A descriptor open for reading only never has room (a pipe's read end): its writes fail
+  // at once (EBADF), as a closed one's do.
   struct stat st;
-  o.waits = ::fstat(o.fd, &st) != 0 || !S_ISREG(st.st_mode);
+  const int flags = ::fcntl(o.fd, F_GETFL);
+  o.waits = (flags == -1 || (flags & O_ACCMODE) != O_RDONLY) && (::fstat(o.fd, &st) != 0 || !S_ISREG(st.st_mode));
   FILE* f = fopencookie(&o, "w", cookie_io_functions_t{nullptr, writeOutlet, nullptr, nullptr});
   if (!f) return;
   std::setvbuf(f, nullptr, mode, BUFSIZ);

@@ -616,6 +616,40 @@ TEST_F(Runner, ClosedStandardOutputFails) {
   }
 }
 
+// An output open for reading only (`2<&0`, `>&0` with standard input a pipe's read end
+// whose writer lives on) fails as a failed write does, at once: no wait for room there.
+TEST_F(Runner, OutputOpenForReadingOnlyFailsAtOnce) {
+  write("log.bin", logLoop());
+  write("loop.bin", consoleLoop());
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    bool stdoutReadOnly;  // else standard error
+    int status;
+    const char* err;  // what standard error starts with, when it is a file
+  };
+  const Case cases[] = {
+      {"standard error", {"--steps", "1000", "--load", path("log.bin") + "@0x8000"}, false, 0, nullptr},
+      {"standard output", {"--load", path("loop.bin") + "@0x8000"}, true, 1, "exit: Output failed (Bad file descriptor)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const int readOnly = ::fcntl(fds[0], F_DUPFD_CLOEXEC, 0);
+    const pid_t pid = c.stdoutReadOnly ? start(c.args, readOnly) : start(c.args, devNull(), 0, readOnly);
+    ASSERT_GE(pid, 0);
+    const Ended e = finish(pid, 10000);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(e.status), c.status);
+    if (c.err) {
+      EXPECT_EQ(e.err.rfind(c.err, 0), 0u) << e.err;
+    }
+  }
+}
+
 // A standard output that fails ends the run at an instruction boundary, with the exit line
 // and the report: a pipe whose reader closed it (status 141, as for SIGPIPE), a full device.
 TEST_F(Runner, FailedStandardOutputEndsTheRun) {
