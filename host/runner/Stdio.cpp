@@ -20,25 +20,32 @@ namespace oxle::runner {
 namespace {
 
 // SIGINT, SIGTERM and SIGHUP stop the board cleanly. The handler only records the signal,
-// in lock-free atomics, and wakes a write waiting for room (wakePipe); the board's watch, an
-// event of the run on the processor's own thread, finds the record and ends the run at that
-// instruction boundary through the processor's forceEarlyExit, and the report and the
-// console bytes follow as after any run. The same signal again within RepeatWindow counts
-// once (timeout(1) sends its signal to the runner and then to the runner's process group);
-// any other second signal, or the same one later, ends the runner at once.
+// in lock-free atomics, and starts the tick; the board's watch, an event of the run on the
+// processor's own thread, finds the record and ends the run at that instruction boundary
+// through the processor's forceEarlyExit, and the report and the console bytes follow as
+// after any run. The same signal again within RepeatWindow counts once (timeout(1) sends its
+// signal to the runner and then to the runner's process group); any other second signal, or
+// the same one later, ends the runner at once. The handlers are installed without
+// SA_RESTART: a write waiting for room when a signal comes returns (EINTR).
 constexpr int64_t RepeatWindow = 200000000;  // nanoseconds
 std::atomic<int> interruptedBy{0};
 std::atomic<int64_t> interruptedAt{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
-// Readable once a signal has come: polled beside the output a write waits on, so that a
-// signal taken just before the wait still ends it. Non-blocking; never drained.
-int wakePipe[2] = {-1, -1};
+
+// After a signal, SIGALRM every TickPeriod: a write waiting for room returns (EINTR) at the
+// next tick, one that began just after the signal among them, so that the outlet can keep
+// to its wait.
+constexpr long TickPeriod = 10000000;  // nanoseconds
+timer_t tick;
+bool ticking = false;  // the timer exists
 
 int64_t monotonicNanos() {
   struct timespec now;
   clock_gettime(CLOCK_MONOTONIC, &now);  // async-signal-safe
   return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
+
+extern "C" void onTick(int) {}
 
 extern "C" void onSignal(int sig) {
   const int savedErrno = errno;
@@ -47,9 +54,9 @@ extern "C" void onSignal(int sig) {
   if (!first) {
     interruptedAt = now;
     interruptedBy = sig;
-    const char wake = 0;
-    if (wakePipe[1] >= 0) {
-      [[maybe_unused]] const ssize_t woken = ::write(wakePipe[1], &wake, 1);  // full: awake already
+    if (ticking) {
+      const struct itimerspec period = {{0, TickPeriod}, {0, TickPeriod}};
+      timer_settime(tick, 0, &period, nullptr);  // async-signal-safe
     }
     errno = savedErrno;
     return;
@@ -65,9 +72,8 @@ extern "C" void onSignal(int sig) {
 // Standard output and standard error as the runner's own streams, in place of stdout and
 // stderr: the device model, the log and the report write to them as to any stream. A write
 // to a pipe, a socket or a terminal waits for room while no signal has come; after one, each
-// stream waits OutputGrace at most in all, counted from its first write after the signal, and
-// the report on standard error as long again, counted from its first line (log lines after
-// the signal cannot use up its wait), so that a reader that keeps up still gets every byte
+// stream waits OutputGrace at most in all, and the report on standard error as long again,
+// counted from its first line (log lines after the signal cannot use up its wait), so that a reader that keeps up still gets every byte
 // and one that stalls (a pager left open on both streams) does not hold the runner. The
 // bytes that find no room then are dropped and the write fails (EINTR): on standard output
 // that ends the run at an instruction boundary.
@@ -79,30 +85,37 @@ struct Outlet {
   int fd;
   bool waits = false;    // not a regular file, and open for writing
   int64_t graceEnd = 0;  // after a signal, when waiting ends; 0 until then
+  bool stalled = false;  // past its grace a write found no room
 };
 Outlet console{STDOUT_FILENO}, diagnostics{STDERR_FILENO};
 
-// Room on the outlet, or an error there that a write reports; false once its grace after a
-// signal has passed with no room.
+// After a signal: the outlet's wait, started by the first call, has passed.
+bool graceOver(Outlet& o) {
+  const int64_t now = monotonicNanos();
+  if (!o.graceEnd) o.graceEnd = now + OutputGrace;
+  return now >= o.graceEnd;
+}
+
+// After a signal: room on the outlet, or an error there that a write reports, within what is
+// left of its wait; false once that has passed with no room.
 bool roomOn(Outlet& o) {
-  struct pollfd fds[2] = {{o.fd, POLLOUT, 0}, {wakePipe[0], POLLIN, 0}};
+  struct pollfd fd = {o.fd, POLLOUT, 0};
   for (;;) {
-    const bool signalled = interrupted();
-    int timeoutMs = -1;
-    if (signalled) {
-      const int64_t now = monotonicNanos();
-      if (!o.graceEnd) o.graceEnd = now + OutputGrace;
-      const int64_t left = o.graceEnd - now;
-      timeoutMs = left > 0 ? static_cast<int>((left + 999999) / 1000000) : 0;
-    }
-    const int n = ::poll(fds, signalled ? 1 : 2, timeoutMs);
+    graceOver(o);
+    const int64_t left = o.graceEnd - monotonicNanos();
+    const int timeoutMs = left > 0 ? static_cast<int>((left + 999999) / 1000000) : 0;
+    const int n = ::poll(&fd, 1, timeoutMs);
     if (n < 0 && errno != EINTR) return true;
-    if (n > 0 && fds[0].revents) return true;
+    if (n > 0) return true;
     if (timeoutMs == 0) return false;
   }
 }
 
 // fopencookie's write: all of size, or what was written before the failure (errno says why).
+// A write is one system call while the outlet has room, before a signal and after. After a
+// signal the tick ends a write's wait for room (EINTR): it is tried again while the outlet's
+// grace lasts; past it the outlet has stalled, and from then on takes only room found at once.
+// Without the tick a poll bounds the wait.
 ssize_t writeOutlet(void* cookie, const char* buf, size_t size) {
   Outlet& o = *static_cast<Outlet*>(cookie);
   size_t done = 0;
@@ -111,13 +124,16 @@ ssize_t writeOutlet(void* cookie, const char* buf, size_t size) {
     if (o.waits) {
       // Room on a pipe is room for PIPE_BUF bytes: the write does not block.
       chunk = std::min<size_t>(chunk, PIPE_BUF);
-      if (!roomOn(o)) {
+      if (interrupted() && (!ticking || o.stalled) && !roomOn(o)) {
         errno = EINTR;
         break;
       }
     }
     const ssize_t n = ::write(o.fd, buf + done, chunk);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR) {
+      if (o.waits && interrupted() && graceOver(o)) o.stalled = true;
+      continue;
+    }
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
@@ -153,10 +169,14 @@ void holdClosedStandardDescriptors() {
 }
 
 void catchSignals() {
-  if (::pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0) wakePipe[0] = wakePipe[1] = -1;
+  struct sigaction onAlarm = {};
+  onAlarm.sa_handler = onTick;
+  struct sigevent event = {};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = SIGALRM;
+  ticking = sigaction(SIGALRM, &onAlarm, nullptr) == 0 && timer_create(CLOCK_MONOTONIC, &event, &tick) == 0;
   struct sigaction sa = {};
   sa.sa_handler = onSignal;
-  sa.sa_flags = SA_RESTART;
   // One handler at a time.
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&sa.sa_mask, sig);
@@ -177,7 +197,10 @@ void openStreams() {
   replaceStream(&stderr, diagnostics, _IONBF);
 }
 
-void reportBegins() { diagnostics.graceEnd = 0; }
+void reportBegins() {
+  diagnostics.graceEnd = 0;
+  diagnostics.stalled = false;
+}
 
 int signalTaken() { return interruptedBy.load(); }
 
