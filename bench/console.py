@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""What console output costs the runner: bench/console.elf prints 12.8 MB through the
-console register, bench/console-silent.elf stores the same bytes to an address of the
-device page that keeps nothing. Both run as whole processes in alternating rounds, standard
+"""What console output costs the runner: bin/console.elf in the build folder prints 12.8 MB
+through the console register, bin/console-silent.elf stores the same bytes to an address of
+the device page that keeps nothing. Both run as whole processes in alternating rounds, standard
 output a pipe that this script reads (or a file with --to); the figure is the ratio of
 their run seconds (from --stats), minimum over the rounds.
 

@@ -121,7 +121,8 @@ int parseCommandLine(int argc, char** argv, Settings* s) {
       ->allow_extra_args(false);
   app.add_flag("--stats", s->stats, "print steps, cycles, wall time and MIPS");
   app.add_flag("--quiet", s->quiet, "omit the exit line, the register dump, warnings and info messages");
-  app.add_flag("--list-classes", s->listClasses, "list the registered classes and exit");
+  app.add_flag("--list-classes", s->listClasses,
+               "list the registered classes, the plug-in's and the board's own, and exit");
   std::string plugin;
   auto* pluginOpt =
       app.add_option("--plugin", plugin,
