@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "Target/ARM/IntrinsicsExceptions.h"
 #include "common/TestProcessor.h"
 #include "oxle-c/Target/Cpu.h"
 #include "oxle-host/Host.h"
@@ -25,16 +26,57 @@ void deviceRead(void*, oxle_MemTransaction* t) { t->Value = 0; }
 void deviceWrite(void* obj, oxle_MemTransaction*) { static_cast<Device*>(obj)->OnWrite(); }
 const oxle_MemAccessIface DeviceAccess = {deviceRead, deviceRead, deviceWrite, deviceWrite, nullptr};
 
+// An interrupt controller whose updateInterrupts does what the test says, counting the calls.
+struct Controller {
+  oxle_Object Header;
+  std::function<void()> OnUpdate;
+  int updates = 0;
+  int acks = 0;
+};
+
+void controllerAck(void* obj, uint8_t) { ++static_cast<Controller*>(obj)->acks; }
+void controllerUpdate(void* obj) {
+  auto* c = static_cast<Controller*>(obj);
+  ++c->updates;
+  if (c->OnUpdate) c->OnUpdate();
+}
+const oxle_IrqClientIface ControllerClient = {controllerAck, controllerUpdate};
+
 void registerDevice() {
   static bool done = [] {
     oxle_Class* c = oxle_registerClass(
         "BareTestDevice", [](const char*, int, const oxle_CreateArg*) -> void* { return new Device{}; },
         [](void* obj) { delete static_cast<Device*>(obj); });
     oxle_addInterface(c, "MemAccessIface", "MemAccessIface", &DeviceAccess, 0, "");
+    oxle_Class* ctrl = oxle_registerClass(
+        "BareTestController", [](const char*, int, const oxle_CreateArg*) -> void* { return new Controller{}; },
+        [](void* obj) { delete static_cast<Controller*>(obj); });
+    oxle_addInterface(ctrl, "IrqClientIface", "IrqClientIface", &ControllerClient, 0, "");
     return true;
   }();
   (void)done;
 }
+
+// The calls into the processor that reach its interrupt controller's updateInterrupts (with
+// CPSR.I and F clear beforehand). raiseTrap leaves a run by its jump, over its caller's frames.
+struct Operation {
+  const char* name;
+  void (*call)(const oxle_CpuIface* ops, void* cpu);
+  bool jumps;
+};
+const Operation Operations[] = {
+    {"disableTraps", [](const oxle_CpuIface* ops, void* cpu) { ops->disableTraps(cpu); }, false},
+    {"enableTraps", [](const oxle_CpuIface* ops, void* cpu) { ops->enableTraps(cpu); }, false},
+    {"reset", [](const oxle_CpuIface* ops, void* cpu) { ops->reset(cpu, 0); }, false},
+    {"raiseTrapNoJmp",
+     [](const oxle_CpuIface* ops, void* cpu) {
+       EXPECT_EQ(ops->raiseTrapNoJmp(cpu, static_cast<int32_t>(emu_trap_undefined_instruction)), 0);
+     },
+     false},
+    {"raiseTrap",
+     [](const oxle_CpuIface* ops, void* cpu) { ops->raiseTrap(cpu, static_cast<int32_t>(emu_trap_undefined_instruction)); },
+     true},
+};
 
 // An event in the processor's queue whose handler does what the test says.
 std::function<void()> onEvent;
@@ -86,6 +128,22 @@ class BareFramework : public ::testing::Test {
   }
 
   int64_t cycles() const { return reinterpret_cast<const oxle_Cpu*>(cpu)->Cycles; }
+
+  // A controller of the processor, whose first updateInterrupts from then on destroys it.
+  Controller* controllerThatDestroys(int* updatesAtDestroy) {
+    auto* ctrl = reinterpret_cast<Controller*>(createObject("BareTestController", "ctrl"));
+    EXPECT_TRUE(ctrl);
+    if (!ctrl) return nullptr;
+    std::string err;
+    EXPECT_TRUE(connect(cpu, "irqClient", 0, ctrl, "IrqClientIface", &err)) << err;
+    EXPECT_TRUE(setRegister(cpu, "cpsr", 0x13, &err)) << err;  // Supervisor, IRQ and FIQ unmasked
+    ctrl->OnUpdate = [this, ctrl, updatesAtDestroy] {
+      if (*updatesAtDestroy >= 0) return;
+      *updatesAtDestroy = ctrl->updates;
+      destroyObject(cpu);
+    };
+    return ctrl;
+  }
 
   oxle_Object* cpu = nullptr;
   oxle_Object* ram = nullptr;
@@ -192,6 +250,88 @@ TEST_F(BareFramework, AProcessorDestroyedDuringItsRunCallsNoOtherModel) {
     dev->OnWrite = [] {};
     destroyObject(irq);
     makeProcessor();
+  }
+}
+
+// Destroyed inside a call into it that a model made during its run (a device's store, or an
+// event's handler, calls disableTraps, say, and the updateInterrupts that brings destroys it),
+// the processor returns to that model: the model's frame unwinds as any other (its objects are
+// destroyed) and a dispatch it is part of goes on. The processor calls no other model after the
+// destroy, and the run ends with oxCER_Early once the model has returned to the loop.
+TEST_F(BareFramework, ADestroyInsideACallIntoTheProcessorDuringItsRunReturnsToTheCaller) {
+  struct Counted {
+    int* n;
+    ~Counted() { ++*n; }
+  };
+  for (const Operation& op : Operations) {
+    if (op.jumps) continue;
+    for (bool byEvent : {false, true}) {
+      SCOPED_TRACE(std::string(op.name) + (byEvent ? ", called by an event's handler" : ", called by a device's store"));
+      clearLogs();
+      int updatesAtDestroy = -1;
+      Controller* ctrl = controllerThatDestroys(&updatesAtDestroy);
+      ASSERT_TRUE(ctrl);
+      oxle_Object* victim = cpu;
+      int unwound = 0;
+      bool returned = false;
+      const auto callIn = [&] {
+        const Counted counted{&unwound};
+        const std::string held(64, 'x');  // on the heap: leaks where the frame is jumped over
+        op.call(core, victim);
+        returned = held.size() == 64;
+      };
+      int writes = 0;
+      laterRuns = 0;
+      dev->OnWrite = [&] {
+        if (++writes == 1 && !byEvent) callIn();
+      };
+      if (byEvent) {
+        program(Spin, 1);
+        onEvent = callIn;
+        auto* events = getInterfaceAs<oxle_EventIface>(cpu, "EventIface");
+        events->postAbsolute(cpu, oxle_eventPublish("bare.callIn", dev, eventHandler), 20);
+        events->postAbsolute(cpu, oxle_eventPublish("bare.later", &laterRuns, countLater), 20);
+      } else {
+        program(StoreToDeviceForEver, 4);
+      }
+      EXPECT_EQ(core->run(victim, 1000), oxCER_Early);
+      EXPECT_EQ(objectName(victim), nullptr);
+      EXPECT_TRUE(returned) << "the call into the processor returned to its caller";
+      EXPECT_EQ(unwound, 1);
+      EXPECT_EQ(ctrl->updates, updatesAtDestroy) << "no updateInterrupts after the destroy";
+      EXPECT_EQ(ctrl->acks, 0);
+      EXPECT_EQ(writes, byEvent ? 0 : 1);
+      EXPECT_EQ(laterRuns, byEvent ? 1 : 0) << "the rest of the dispatch runs";
+      EXPECT_EQ(countLogs(LogLevel::Error), 0u);
+      dev->OnWrite = [] {};
+      destroyObject(&ctrl->Header);
+      makeProcessor();
+    }
+  }
+}
+
+// Destroyed inside a call into it between runs (the updateInterrupts that enableTraps, say,
+// brings destroys it), the processor is freed as that call returns: it touches nothing of its
+// record after the destroy (the sanitizer build and valgrind see no access to freed memory) and
+// calls no other model. A processor made afterwards runs as any other.
+TEST_F(BareFramework, ADestroyInsideACallIntoTheProcessorBetweenRunsFreesItAsTheCallReturns) {
+  for (const Operation& op : Operations) {
+    SCOPED_TRACE(op.name);
+    clearLogs();
+    int updatesAtDestroy = -1;
+    Controller* ctrl = controllerThatDestroys(&updatesAtDestroy);
+    ASSERT_TRUE(ctrl);
+    oxle_Object* victim = cpu;
+    op.call(core, victim);
+    EXPECT_EQ(objectName(victim), nullptr);
+    EXPECT_EQ(updatesAtDestroy, 1);
+    EXPECT_EQ(ctrl->updates, 1) << "no updateInterrupts after the destroy";
+    EXPECT_EQ(countLogs(LogLevel::Error), 0u);
+    destroyObject(&ctrl->Header);
+    makeProcessor();
+    program(Spin, 1);
+    EXPECT_EQ(core->run(cpu, 100), oxCER_Normal);
+    EXPECT_EQ(cycles(), 100);
   }
 }
 

@@ -56,10 +56,15 @@ OXLE_OPTIONAL void oxle_setRegisterWriteHook(oxle_Class* cls, const char* regist
    A framework without the busy query may destroy a processor during its run, from a model
    that the run calls (a memory transaction, the interrupt controller, a coprocessor, an
    event's handler or a callback of its queue's dispatch). The processor then calls no other
-   model and takes no interrupt: its run ends as the destroying call returns to it, and the
-   run operation answers oxCER_Early; the processor's events are descheduled at once, its
+   model and takes no interrupt: its run ends as the destroying call returns to its loop, and
+   the run operation answers oxCER_Early; the processor's events are descheduled at once, its
    record and queue are freed once the run has returned, and the object must not be used
-   after the destroy. A dispatch that the destroy interrupted goes on as the framework's
+   after the destroy. Where the destroy comes inside a call into the processor that a model
+   made (enableTraps, disableTraps, reset or raiseTrapNoJmp from a device's store or an
+   event's handler, whose updateInterrupts destroys it), that call returns to the model, which
+   returns as usual, and the run ends once control is back in the loop; raiseTrap, leaveEmuCore
+   and enterIdleMode leave by their jump as ever. A destroy inside such a call between runs
+   is safe too (oxle-c/Target/Cpu.h). A dispatch that the destroy interrupted goes on as the framework's
    queue does it (with this framework's stand-in, events of other objects due at that cycle
    and posted after the destroying one still run), and nothing more is dispatched for the
    processor. Another object destroyed during a run must be unknown to the processor first,

@@ -64,7 +64,8 @@ typedef struct oxle_Cpu {
   int64_t NextEvent;
   oxle_CpuState State;
   oxle_jmp_buf_t jmpbuf;
-  uint32_t Flags; /* bit 0 run-exit event fired, bit 1 early exit requested */
+  uint32_t Flags; /* bit 0 run-exit event fired, bit 1 early exit requested, bit 2 destroyed
+                     inside a call into it (a run or another), freed as the outermost returns */
   uint64_t Freq;
   oxle_EventIfaceRef Machine;
   uint32_t CPUId;
@@ -100,6 +101,13 @@ typedef struct oxle_TrapEventInfo {
    empties nothing, as do pages 0 and a range wholly above 4 GiB. The hypervisor cache (Hyp
    mode) is never emptied. 0x1F with a range empties every kind of both caches for those
    pages. */
+/* A processor may be destroyed inside a call into it that calls another model: reset,
+   raiseTrap, raiseTrapNoJmp, enableTraps and disableTraps may call the interrupt controller's
+   updateInterrupts, and so may InvalidMemAccessIface's operations, which enter an abort. Its
+   record is then freed only as the outermost call into it returns, so each call returns to
+   its caller without touching freed memory; the processor calls no other model after the
+   destroy, and the object must not be used after it. A destroy during a run: see
+   oxle-c/Support/Additions.h. */
 typedef struct oxle_CpuIface {
   void (*reset)(void* obj, int32_t kind);                                   /* 0 */
   oxle_CpuExitReason (*run)(void* obj, uint64_t cycles);                     /* 1 */

@@ -68,6 +68,7 @@ typedef struct armv7_t {
   uint32_t ExclusiveSize;
   uint8_t ExclusiveValid;
   uint8_t CostClamped;  // a memory transaction's cost was clamped (reported once)
+  uint32_t Entries;     // calls into the processor under way that may call other models
 } armv7_t;
 
 typedef armv7_t cpu_t;

@@ -136,18 +136,20 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   const __int128 sum = static_cast<__int128>(cpu->Steps) + steps;
   const uint64_t limit = steps == 0 || sum > INT64_MAX ? INT64_MAX : static_cast<uint64_t>(sum);
   int r;
+  ++entries(cpu);
   try {
     r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
   } catch (...) {
-    // A fatal handler that throws (a test's) after the processor was disposed in its run.
-    if (cpu->Flags & DisposedInRun) release(cpu);
+    // A fatal handler that throws (a test's), perhaps after the processor was disposed in its run.
+    endEntry(cpu);
     throw;
   }
   // Disposed during the run: nothing of it is touched from here on.
   if (cpu->Flags & DisposedInRun) {
-    release(cpu);
+    endEntry(cpu);
     return static_cast<oxle_CpuExitReason>(r);
   }
+  --entries(cpu);
   descheduleOwnEvents(cpu);
   cpu->EndRunEventCycles = ~uint64_t{0};
   if (r == oxCER_Normal && cpu->Steps == INT64_MAX) oxle_logWarning(cpu, "step count at its largest value: the run ends");
@@ -190,12 +192,16 @@ void forceEarlyExit(void* obj) {
 void dispose(oxle_Cpu* cpu) {
   // While the ids are still the processor's: the framework may hand them out again.
   descheduleOwnEvents(cpu);
-  if (!emu__isRunning(reinterpret_cast<cpu_t*>(cpu))) {
+  if (entries(cpu) == 0) {
     release(cpu);
     return;
   }
   cpu->Flags |= DisposedInRun;
   forceEarlyExit(cpu);
+}
+
+void endEntry(oxle_Cpu* cpu) {
+  if (--entries(cpu) == 0 && (cpu->Flags & DisposedInRun)) release(cpu);
 }
 
 // ---- Clock.

@@ -29,7 +29,7 @@ inline constexpr int64_t NullEventPeriod = 100000000;
 // EarlyExitRequested is also set when an event dispatch finds the cycle count at TimeCeiling.
 inline constexpr uint32_t ExitEventFired = 1u << 0;          // Flags: the run-exit event fired
 inline constexpr uint32_t EarlyExitRequested = 1u << 1;      // Flags: forceEarlyExit was called
-inline constexpr uint32_t DisposedInRun = 1u << 2;           // Flags: disposed; freed when the run ends
+inline constexpr uint32_t DisposedInRun = 1u << 2;           // Flags: disposed; freed as the last entry ends
 inline constexpr uint32_t HaltedKeepsDispatching = 1u << 0;  // StickyFlags: events go on while halted
 
 // Counters near their largest values. A memory transaction costs at most MaxAccessCost
@@ -66,8 +66,36 @@ inline void holdWrittenCount(oxle_Cpu* cpu, int64_t before) {
   if (__builtin_expect(cpu->Cycles != before, 0)) cpu->Cycles = heldCount(cpu, cpu->Cycles);
 }
 
+// Calls into the processor under way that may call other models: its runs, and the operations
+// a framework or a model calls that reach one (enableTraps, reset, ...). A processor disposed
+// while one is under way calls no other model from then on, and is freed as the outermost
+// ends. The model keeps the count in its record.
+uint32_t& entries(oxle_Cpu* cpu);
+// Ends one such call: a disposed processor is freed at the outermost.
+void endEntry(oxle_Cpu* cpu);
+
+// An operation called from outside the processor that may reach another model.
+template <typename Call>
+auto entered(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
+  ++entries(cpu);
+  try {
+    if constexpr (std::is_void_v<decltype(call())>) {
+      call();
+      endEntry(cpu);
+    } else {
+      auto result = call();
+      endEntry(cpu);
+      return result;
+    }
+  } catch (...) {
+    endEntry(cpu);
+    throw;
+  }
+}
+
 // The processor model's jump to the early exit of its loop, for a processor destroyed during
-// its run; it returns only where that loop does not run on this thread.
+// its run: taken only from a call that the loop made itself, it returns anywhere else (inside an
+// operation that a model called, where the loop does not run on this thread).
 void leaveDisposedRun(oxle_Cpu* cpu);
 
 // Destroyed during its run, the processor calls no other model and takes nothing more.
@@ -75,18 +103,21 @@ inline void leaveIfDisposed(oxle_Cpu* cpu) {
   if (__builtin_expect(cpu->Flags & DisposedInRun, 0)) leaveDisposedRun(cpu);
 }
 
-// After each call from a run into another model (a memory, the interrupt controller, a
+// After each call from the processor into another model (a memory, the interrupt controller, a
 // coprocessor): a count the model wrote is held, and a processor the model destroyed ends its
-// run as the call returns.
+// run as the call returns to the loop.
 inline void afterModelCall(oxle_Cpu* cpu, int64_t before) {
   holdWrittenCount(cpu, before);
   leaveIfDisposed(cpu);
 }
 
+// A disposed processor makes no call: the answer is the type's zero.
 template <typename Call>
 inline auto callModel(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
+  using Result = decltype(call());
+  if (__builtin_expect(cpu->Flags & DisposedInRun, 0)) return Result();
   const int64_t before = cpu->Cycles;
-  if constexpr (std::is_void_v<decltype(call())>) {
+  if constexpr (std::is_void_v<Result>) {
     call();
     afterModelCall(cpu, before);
   } else {
@@ -133,9 +164,9 @@ void* getMachine(void* obj);
 void forceEarlyExit(void* obj);
 // The class's busy query: no object may be destroyed while the processor runs.
 int inRun(const void* obj);
-// Disposal of a processor: at once between runs; during its run (where the framework did not
-// refuse it) the run ends with oxCER_Early as the call that disposed it returns to the
-// processor, and the record is freed once the run has unwound.
+// Disposal of a processor: at once where no call into it is under way; during its run (where
+// the framework did not refuse it) the run ends with oxCER_Early as the call that disposed it
+// returns to the loop, and the record is freed once the outermost call into it has returned.
 // The processor model frees the record in freeRecord.
 void dispose(oxle_Cpu* cpu);
 void freeRecord(oxle_Cpu* cpu);

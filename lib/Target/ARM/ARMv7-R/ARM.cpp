@@ -79,8 +79,7 @@ void dispose(void* obj) {
   oxle::cpu::dispose(&asArm(obj)->Super);
 }
 
-void resetfunc(void* obj, int32_t) {
-  armv7_t* s = asArm(obj);
+void resetRecord(armv7_t* s) {
   s->CurrentRegisterMap = s->RegisterMap[oxARM_Svc];
   s->Sctlr = s->SctlrRst;
   for (uint32_t& r : s->GPRs) r = 0;
@@ -93,6 +92,10 @@ void resetfunc(void* obj, int32_t) {
   for (uint32_t& r : s->FPRegs) r = 0;
   // Keep CPSR.M and the register-map row in step.
   emu__arm_setCpsr(s, CpsrAtConstruction);
+}
+
+void resetfunc(void* obj, int32_t) {
+  oxle::cpu::entered(&asArm(obj)->Super, [&] { resetRecord(asArm(obj)); });
 }
 
 void powerOn(void* obj) {

@@ -37,7 +37,7 @@ bool pageRangeHits(uint64_t addr, uint64_t pages, unsigned slot, uint32_t tag) {
 
 }  // namespace
 
-RunMark::RunMark(cpu_t* cpu) : Cpu(cpu), Outer(Innermost) { Innermost = this; }
+RunMark::RunMark(cpu_t* cpu) : Cpu(cpu), Outer(Innermost), Entries(cpu->Entries) { Innermost = this; }
 
 RunMark::~RunMark() { Innermost = Outer; }
 
@@ -48,6 +48,12 @@ bool isRunning(const cpu_t* cpu) {
 }
 
 extern "C" int emu__isRunning(const cpu_t* cpu) { return isRunning(cpu); }
+
+bool inLoopItself(const cpu_t* cpu) {
+  for (RunMark* m = Innermost; m; m = m->Outer)
+    if (m->Cpu == cpu) return m->Entries == cpu->Entries;
+  return false;
+}
 
 bool unwindTo(const cpu_t* cpu) {
   for (RunMark* m = Innermost; m; m = m->Outer)
@@ -70,7 +76,7 @@ void raiseTrap(void* obj, int32_t trap) {
     oxle_logError(cpu, "invalid trap number %d", trap);
     return;
   }
-  emu__raiseTrap_nojmp(cpu, static_cast<uint32_t>(trap));
+  oxle::cpu::entered(&cpu->Super, [&] { emu__raiseTrap_nojmp(cpu, static_cast<uint32_t>(trap)); });
   if (unwindTo(cpu)) emu__longjmp(&cpu->Super.jmpbuf, rt::ReenterAfterRaiseTrap);
 }
 
@@ -214,14 +220,18 @@ uint32_t assemble(void*, const char* text) { return oxle::arm::assemble(text ? t
 
 void enableTraps(void* obj) {
   cpu_t* cpu = asArm(obj);
-  emu__arm_setCpsr_i(cpu, 0);
-  emu__arm_setCpsr_f(cpu, 0);
+  oxle::cpu::entered(&cpu->Super, [&] {
+    emu__arm_setCpsr_i(cpu, 0);
+    emu__arm_setCpsr_f(cpu, 0);
+  });
 }
 
 void disableTraps(void* obj) {
   cpu_t* cpu = asArm(obj);
-  emu__arm_setCpsr_i(cpu, 1);
-  emu__arm_setCpsr_f(cpu, 1);
+  oxle::cpu::entered(&cpu->Super, [&] {
+    emu__arm_setCpsr_i(cpu, 1);
+    emu__arm_setCpsr_f(cpu, 1);
+  });
 }
 
 // Flags 0 empties the user and privileged caches; otherwise bits 0-2 pick the fetch, read and
@@ -288,7 +298,7 @@ int32_t raiseTrapNoJmp(void* obj, int32_t trap) {
     oxle_logError(cpu, "invalid trap number %d", trap);
     return -1;
   }
-  return emu__raiseTrap_nojmp(cpu, static_cast<uint32_t>(trap));
+  return oxle::cpu::entered(&cpu->Super, [&] { return emu__raiseTrap_nojmp(cpu, static_cast<uint32_t>(trap)); });
 }
 
 const char* getTrapName(void*, int32_t num) {
@@ -408,7 +418,7 @@ int writeBytes(void* obj, uint64_t addr, uint32_t size, const void* src, int fla
 
 void enterAbort(cpu_t* cpu, uint32_t trap) {
   if (unwindTo(cpu)) emu__raiseTrap(cpu, trap);
-  emu__raiseTrap_nojmp(cpu, trap);
+  oxle::cpu::entered(&cpu->Super, [&] { emu__raiseTrap_nojmp(cpu, trap); });
 }
 
 void invalidFetch(void* obj, oxle_MemTransaction* t) {
@@ -474,6 +484,9 @@ const oxle_MemAccessIface InvalidMemAccessIface = {
 }  // namespace iface
 }  // namespace oxle::arm
 
+uint32_t& oxle::cpu::entries(oxle_Cpu* cpu) { return reinterpret_cast<cpu_t*>(cpu)->Entries; }
+
 void oxle::cpu::leaveDisposedRun(oxle_Cpu* cpu) {
-  if (oxle::arm::unwindTo(reinterpret_cast<cpu_t*>(cpu))) emu__longjmp(&cpu->jmpbuf, oxle::arm::rt::ReenterEarly);
+  cpu_t* arm = reinterpret_cast<cpu_t*>(cpu);
+  if (oxle::arm::inLoopItself(arm) && oxle::arm::unwindTo(arm)) emu__longjmp(&cpu->jmpbuf, oxle::arm::rt::ReenterEarly);
 }

@@ -35,16 +35,24 @@ class RunMark {
   ~RunMark();
   RunMark(const RunMark&) = delete;
   RunMark& operator=(const RunMark&) = delete;
+  // The processor's Entries while the loop itself runs: no operation that a model called
+  // is under way in it.
+  uint32_t loopEntries() const { return Entries; }
 
  private:
   friend bool isRunning(const cpu_t* cpu);
   friend bool unwindTo(const cpu_t* cpu);
+  friend bool inLoopItself(const cpu_t* cpu);
   cpu_t* Cpu;
   RunMark* Outer;
+  uint32_t Entries;
 };
 
 // True while the loop of cpu runs on this thread.
 bool isRunning(const cpu_t* cpu);
+// True where the loop of cpu runs on this thread and no operation that a model called is
+// under way in it: the current call is the loop's own.
+bool inLoopItself(const cpu_t* cpu);
 // Drops the marks of loops nested inside the run of cpu, whose frames a jump to cpu passes
 // over; false when cpu is not running.
 bool unwindTo(const cpu_t* cpu);
