@@ -188,6 +188,33 @@ TEST_F(RunControl, TimeAtTheCeilingEndsTheRun) {
   cpu->Super.Machine = {nullptr, nullptr};
 }
 
+// Two answers at the ceiling other than oxCER_Early: a step limit reached by the step that
+// brings the count there ends the run as the limit does, with the warning; a halted processor
+// that keeps no events going ends its run halted, as anywhere.
+TEST_F(RunControl, AtTheCeilingAStepLimitOrAHaltAnswersFirst) {
+  struct Case {
+    const char* name;
+    oxle_CpuState state;
+    int64_t count;
+    oxle_CpuExitReason reason;
+    int64_t stepsRun;
+    size_t warnings;
+  };
+  const Case cases[] = {{"the last step reaches the ceiling", oxCS_Nominal, TimeCeiling - 4, oxCER_Normal, 1, 1},
+                        {"halted, no events kept on", oxCS_Halted, TimeCeiling, oxCER_Halt, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    oxle::host::clearLogs();
+    cpu->Super.State = c.state;
+    clock->setTicks(cpu, static_cast<uint64_t>(c.count));
+    const int64_t s0 = steps();
+    EXPECT_EQ(core->step(cpu, 1), c.reason);
+    EXPECT_EQ(steps() - s0, c.stepsRun);
+    EXPECT_EQ(cycles(), TimeCeiling);
+    EXPECT_EQ(logs(LogLevel::Warning), c.warnings);
+  }
+}
+
 // A count written during a run, by a device's write or an event handler, lands within
 // [0, TimeCeiling], with a warning when held there: the loop's additions never pass the
 // ceiling, and run and runUntil return at their own end, which a jump to the ceiling passes.

@@ -43,11 +43,15 @@ typedef uint32_t oxle_ClockStopReason;
    the count at the ceiling, at its start or at the event check after an instruction or a
    model's write brought it there, logs the warning "cycle count at its largest value: the
    run ends" and answers oxCER_Early (clock stop reason 3): the run cannot go on. A run that
-   starts there makes no step (an idle or halted processor its one round of the idle or
-   halted loop), so a framework that runs on while its runs answer oxCER_Normal stops. Only
-   where the run's own end came in that same dispatch (its run-exit event fired: a runUntil
-   or stepUntil to a cycle already past, a span that a write of the count jumped over) does
-   it answer oxCER_Normal, as at the end of any span. */
+   starts there makes no step (an idle processor, or a halted one that keeps its events going,
+   its one round of the idle or halted loop), so a framework that runs on while its runs
+   answer oxCER_Normal stops. Other answers come first there: where the run's own end came in
+   that same dispatch (its run-exit event fired: a runUntil or stepUntil to a cycle already
+   past, a span that a write of the count jumped over), or where the step that brought the
+   count there was the last its step limit allows, it answers oxCER_Normal, as at the end of
+   any span or step limit (the warning logged all the same), and the next run answers
+   oxCER_Early; a halted processor that keeps no events going (StickyFlags bit 0 clear)
+   answers oxCER_Halt, as anywhere, and logs nothing. */
 
 typedef struct oxle_jmp_buf_t {
   jmp_buf buf;
