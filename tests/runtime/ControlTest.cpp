@@ -168,7 +168,8 @@ TEST_F(ControlTest, Counters) {
   emu__incCycles(cpu, 5);
   EXPECT_EQ(emu__incCycles_i64(cpu, 4), 109u);
   EXPECT_EQ(emu__getCycles(cpu), 109u);
-  // Both counts stop at their largest value.
+  // Steps stop at their largest value, cycles at the time ceiling; a count written past the
+  // ceiling from outside saturates.
   emu__setSteps(cpu, INT64_MAX);
   emu__incSteps(cpu);
   EXPECT_EQ(emu__getSteps(cpu), uint64_t{INT64_MAX});
@@ -177,7 +178,9 @@ TEST_F(ControlTest, Counters) {
   EXPECT_EQ(emu__getCycles(cpu), uint64_t{INT64_MAX});
   emu__setCycles(cpu, 7);
   emu__incCycles(cpu, UINT64_MAX);
-  EXPECT_EQ(emu__getCycles(cpu), uint64_t{INT64_MAX});
+  EXPECT_EQ(emu__getCycles(cpu), static_cast<uint64_t>(oxle::cpu::TimeCeiling));
+  emu__setCycles(cpu, oxle::cpu::TimeCeiling - 2);
+  EXPECT_EQ(emu__incCycles_i64(cpu, 5), static_cast<uint64_t>(oxle::cpu::TimeCeiling));
   cpu->Super.NextEvent = 1234;
   EXPECT_EQ(emu__getEvent(cpu), 1234);
   cpu->Super.Flags = 2;

@@ -37,10 +37,10 @@ OXLE_RT_INLINE void emu__thumbUpdatePc(cpu_t* cpu) { cpu->GPRs[15] += 2; }
 // Counters, events and run state.
 // ---------------------------------------------------------------------------
 
-// The counts stop at INT64_MAX.
+// Steps stop at INT64_MAX; cycles at the time ceiling, as every addition of the processor's own.
 OXLE_RT_INLINE void emu__incSteps(cpu_t* cpu) { cpu->Super.Steps = oxle::cpu::saturatingAdd(cpu->Super.Steps, 1); }
 OXLE_RT_INLINE void emu__incCycles(cpu_t* cpu, uint64_t n) {
-  cpu->Super.Cycles = oxle::cpu::saturatingAdd(cpu->Super.Cycles, n < INT64_MAX ? static_cast<int64_t>(n) : INT64_MAX);
+  cpu->Super.Cycles = oxle::cpu::addCycles(cpu->Super.Cycles, n < INT64_MAX ? static_cast<int64_t>(n) : INT64_MAX);
 }
 OXLE_RT_INLINE uint64_t emu__incCycles_i64(cpu_t* cpu, uint64_t n) {
   emu__incCycles(cpu, n);
