@@ -77,6 +77,7 @@ TEST_F(NullArguments, NullNamesBuffersRecordsAndCallbacks) {
       {"invalidRead", [&] { return invalid->read(cpu, nullptr), 0; }, 0},
       {"invalidWrite", [&] { return invalid->write(cpu, nullptr), 0; }, 0},
       {"postCallback", [&] { return ev->postCallback(cpu, nullptr, nullptr), 0; }, 0},
+      {"removeCallback", [&] { return ev->removeCallback(cpu, nullptr, nullptr), 0; }, 0},
   };
   for (const Case& c : cases) {
     oxle::host::clearLogs();

@@ -26,7 +26,8 @@ void nullEvent(oxle_Event* event) {
   postRelative(cpu, cpu->NullEventID, NullEventPeriod);
 }
 
-// A null callback would be called later, far from the faulty post.
+// A null callback would be called later, far from the faulty post; removing one is as
+// faulty, and refused alike.
 void postCallback(void* obj, oxle_Callback cb, void* arg) {
   oxle_Cpu* cpu = asCpu(obj);
   if (!cb) {
@@ -41,6 +42,10 @@ void postCallback(void* obj, oxle_Callback cb, void* arg) {
 
 void removeCallback(void* obj, oxle_Callback cb, void* arg) {
   oxle_Cpu* cpu = asCpu(obj);
+  if (!cb) {
+    oxle_logError(cpu, "removeCallback of a null callback");
+    return;
+  }
   if (cpu->Machine.Obj)
     cpu->Machine.Iface->removeCallback(cpu->Machine.Obj, cb, arg);
   else
