@@ -71,8 +71,14 @@ EventRec* lookup(int64_t id) {
 struct oxle_EventQueue {
   std::set<QueueKey> Posted;
   int64_t LastTrigger = 0;
-  std::mutex Lock;  // guards Callbacks, and Disposed for other threads
-  std::deque<std::pair<oxle_Callback, void*>> Callbacks;
+  std::mutex Lock;  // guards Callbacks and CallbacksPosted, and Disposed for other threads
+  struct Pending {
+    oxle_Callback Cb;
+    void* Arg;
+    uint64_t Number;  // in posting order
+  };
+  std::deque<Pending> Callbacks;
+  uint64_t CallbacksPosted = 0;
   std::atomic<size_t> PendingCallbacks{0};
   uint64_t Generation = 0;  // a dispose starts the next one
   bool Disposed = false;  // written under Lock
@@ -237,20 +243,28 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles) {
   const uint64_t generation = queue->Generation;
   if (cycles > queue->LastTrigger) queue->LastTrigger = cycles;
 
-  // Callbacks posted before this trigger, one at a time, called without the lock.
-  for (size_t n = queue->PendingCallbacks.load(); n > 0; --n) {
-    oxle_Callback cb = nullptr;
-    void* arg = nullptr;
+  // Callbacks posted before this trigger, one at a time, called without the lock; those posted
+  // meanwhile (by a callback, by another thread) wait for the next one.
+  if (queue->PendingCallbacks.load() != 0) {
+    uint64_t end;
     {
       std::lock_guard<std::mutex> guard(queue->Lock);
-      if (queue->Callbacks.empty()) break;
-      cb = queue->Callbacks.front().first;
-      arg = queue->Callbacks.front().second;
-      queue->Callbacks.pop_front();
-      queue->PendingCallbacks.store(queue->Callbacks.size());
+      end = queue->CallbacksPosted;
     }
-    if (cb) cb(arg);
-    if (queue->Generation != generation) return INT64_MAX;
+    for (;;) {
+      oxle_Callback cb;
+      void* arg;
+      {
+        std::lock_guard<std::mutex> guard(queue->Lock);
+        if (queue->Callbacks.empty() || queue->Callbacks.front().Number >= end) break;
+        cb = queue->Callbacks.front().Cb;
+        arg = queue->Callbacks.front().Arg;
+        queue->Callbacks.pop_front();
+        queue->PendingCallbacks.store(queue->Callbacks.size());
+      }
+      cb(arg);
+      if (queue->Generation != generation) return INT64_MAX;
+    }
   }
 
   // Rounds at one cycle: the events due there, then those that their handlers posted
@@ -294,10 +308,14 @@ void oxle_postCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* ar
     oxle_logError(nullptr, "callback posted to no queue: dropped");
     return;
   }
+  if (!cb) {
+    oxle_logError(nullptr, "null callback posted: dropped");
+    return;
+  }
   {
     std::lock_guard<std::mutex> guard(queue->Lock);
     if (!queue->Disposed) {
-      queue->Callbacks.emplace_back(cb, arg);
+      queue->Callbacks.push_back({cb, arg, queue->CallbacksPosted++});
       queue->PendingCallbacks.store(queue->Callbacks.size());
       return;
     }
@@ -313,7 +331,7 @@ void oxle_removeCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* 
   std::lock_guard<std::mutex> guard(queue->Lock);
   auto& list = queue->Callbacks;
   for (auto it = list.begin(); it != list.end(); ++it) {
-    if (it->first == cb && it->second == arg) {
+    if (it->Cb == cb && it->Arg == arg) {
       list.erase(it);
       break;
     }

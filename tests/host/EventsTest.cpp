@@ -275,6 +275,11 @@ void callbackPostsAnother(void* arg) {
   callback(arg);
   oxle_postCallbackInQueue(queue, callback, reinterpret_cast<void*>(-1));
 }
+void callbackRemovesOneAndPostsAnother(void* arg) {
+  callback(arg);
+  oxle_removeCallbackInQueue(queue, callback, reinterpret_cast<void*>(8));
+  oxle_postCallbackInQueue(queue, callback, reinterpret_cast<void*>(-1));
+}
 
 TEST_F(EventQueue, CallbacksFromAnotherThreadRunInPostingOrder) {
   calls.clear();
@@ -298,6 +303,15 @@ TEST_F(EventQueue, CallbacksFromAnotherThreadRunInPostingOrder) {
   EXPECT_EQ(calls, std::vector<intptr_t>({7}));
   EXPECT_EQ(oxle_eventTrigger(queue, 41), INT64_MAX);
   EXPECT_EQ(calls, std::vector<intptr_t>({7, -1}));
+
+  // So it does where a callback before it removed one that was pending.
+  calls.clear();
+  oxle_postCallbackInQueue(queue, callbackRemovesOneAndPostsAnother, reinterpret_cast<void*>(7));
+  oxle_postCallbackInQueue(queue, callback, reinterpret_cast<void*>(8));
+  EXPECT_EQ(oxle_eventTrigger(queue, 50), 50);
+  EXPECT_EQ(calls, std::vector<intptr_t>({7}));
+  EXPECT_EQ(oxle_eventTrigger(queue, 51), INT64_MAX);
+  EXPECT_EQ(calls, std::vector<intptr_t>({7, -1}));
 }
 
 // A callback another thread posts to a queue while it lies disposed is dropped with an
@@ -319,13 +333,14 @@ TEST_F(EventQueue, CallbackPostedWhileTheQueueLiesDisposedIsDropped) {
   oxle_disposeEventQueue(next);
 }
 
-// A null queue or handler is an error, one line each, and nothing is kept that a dispatch
-// would later call.
+// A null queue, callback or handler is an error, one line each, and nothing is kept that a
+// dispatch would later call.
 TEST_F(EventQueue, ANullQueueOrHandlerIsAnErrorAndRunsNothing) {
   calls.clear();
   oxle::host::clearLogs();
   oxle_postCallbackInQueue(nullptr, callback, reinterpret_cast<void*>(1));
   oxle_removeCallbackInQueue(nullptr, callback, reinterpret_cast<void*>(1));
+  oxle_postCallbackInQueue(queue, nullptr, reinterpret_cast<void*>(1));
   const int64_t id = publish("no.handler", nullptr);
   EXPECT_EQ(id, 0) << "no event's id";
   EXPECT_EQ(oxle_eventPtrNS(id), nullptr);
@@ -333,7 +348,7 @@ TEST_F(EventQueue, ANullQueueOrHandlerIsAnErrorAndRunsNothing) {
   EXPECT_EQ(oxle_eventGetFirstTime(queue), INT64_MAX);
   EXPECT_EQ(oxle_eventTrigger(queue, 10), INT64_MAX);
   EXPECT_TRUE(calls.empty());
-  EXPECT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), 4u);  // the post of event 0 too
+  EXPECT_EQ(oxle::host::countLogs(oxle::host::LogLevel::Error), 5u);  // the post of event 0 too
 }
 
 TEST(TimeConversions, ConvertSaturateAndRejectZeroFrequency) {

@@ -25,7 +25,7 @@ struct oxle_Event {
    postOnStack always post to its own queue. Its postCallback and removeCallback go to the
    machine's postCallback and removeCallback when a machine is connected (its "machine"
    property, an EventIface reference, set), and to its own queue only when none is; a null
-   callback is refused with an error either way. */
+   callback, posted or removed, is refused with an error either way. */
 typedef struct oxle_EventIface {
   void (*postCallback)(void* obj, oxle_Callback cb, void* arg);
   void (*removeCallback)(void* obj, oxle_Callback cb, void* arg);
@@ -53,7 +53,7 @@ void oxle_eventStackPostInternal(oxle_EventQueue* queue, int64_t id);
    queue). The processor runs without dispatching until its cycle count reaches this. */
 int64_t oxle_eventGetFirstTime(oxle_EventQueue* queue);
 /* Dispatches the queue at cycles: first the callbacks posted before the call, in posting
-   order, then the events due by cycles, by time and then posting order (those their
+   order (one posted during the dispatch runs in the next), then the events due by cycles, by time and then posting order (those their
    handlers post due by cycles among them). Answers what oxle_eventGetFirstTime answers
    afterwards: the cycle of the next event, or that of this dispatch while callbacks are
    pending (posted by a callback or by another thread meanwhile), INT64_MAX when neither is.
@@ -64,7 +64,8 @@ int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles);
    with no machine attached dispatches its queue only when an event is due, so a callback
    posted to it runs at its next event check that finds one due: at the latest within the
    period of its null event (100,000,000 cycles) while it runs. A null queue is an error
-   (logged) and nothing is posted or removed. */
+   (logged) and nothing is posted or removed; so is a null callback posted, which is not
+   stored. */
 void oxle_postCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* arg);
 void oxle_removeCallbackInQueue(oxle_EventQueue* queue, oxle_Callback cb, void* arg);
 
