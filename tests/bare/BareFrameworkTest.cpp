@@ -335,6 +335,26 @@ TEST_F(BareFramework, ADestroyInsideACallIntoTheProcessorBetweenRunsFreesItAsThe
   }
 }
 
+// A jump out of a call into the processor that a model made (leaveEmuCore from the
+// updateInterrupts that a device's enableTraps brings) leaves nothing of that call under way:
+// a destroy after the run frees the processor at once (the next one takes its queue back).
+TEST_F(BareFramework, AJumpOutOfACallIntoTheProcessorLeavesNoCallUnderWay) {
+  auto* ctrl = reinterpret_cast<Controller*>(createObject("BareTestController", "ctrl"));
+  ASSERT_TRUE(ctrl);
+  std::string err;
+  ASSERT_TRUE(connect(cpu, "irqClient", 0, ctrl, "IrqClientIface", &err)) << err;
+  program(StoreToDeviceForEver, 4);
+  ctrl->OnUpdate = [&] { core->leaveEmuCore(cpu, oxCER_Break); };
+  dev->OnWrite = [&] { core->enableTraps(cpu); };
+  EXPECT_EQ(core->run(cpu, 1000), oxCER_Break);
+  oxle_EventQueue* queue = reinterpret_cast<oxle_Cpu*>(cpu)->Queue;
+  destroyObject(cpu);
+  makeProcessor();
+  EXPECT_EQ(reinterpret_cast<oxle_Cpu*>(cpu)->Queue, queue) << "the processor was not freed";
+  dev->OnWrite = [] {};
+  destroyObject(&ctrl->Header);
+}
+
 // A fatal error after the destroy, in a handler due later in the same dispatch: the test's
 // fatal handler throws through the run, and the destroyed processor's queue and record are
 // released all the same (the next processor takes the queue back; the sanitizer build sees
