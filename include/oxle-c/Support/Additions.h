@@ -63,11 +63,11 @@ OXLE_OPTIONAL void oxle_setRegisterWriteHook(oxle_Class* cls, const char* regist
    made (enableTraps, disableTraps, reset or raiseTrapNoJmp from a device's store or an
    event's handler, whose updateInterrupts destroys it), that call returns to the model, which
    returns as usual, and the run ends once control is back in the loop; raiseTrap, leaveEmuCore
-   and enterIdleMode leave by their jump as ever. A destroy inside such a call between runs
-   is safe too (oxle-c/Target/Cpu.h). A dispatch that the destroy interrupted goes on as the framework's
-   queue does it (with this framework's stand-in, events of other objects due at that cycle
-   and posted after the destroying one still run), and nothing more is dispatched for the
-   processor. Another object destroyed during a run must be unknown to the processor first,
+   and enterIdleMode leave by their jump as ever. A destroy inside such a call between runs is
+   safe too (oxle-c/Target/Cpu.h). A dispatch that the destroy interrupted goes on as the
+   framework's queue does it (with this framework's stand-in, events of other objects due at
+   that cycle and posted after the destroying one still run), and nothing more is dispatched
+   for the processor. Another object destroyed during a run must be unknown to the processor first,
    as between runs: its references to it cleared, and its page caches emptied
    (invalidateAtc) where the object served memory. */
 typedef int (*oxle_BusyQuery)(const void* obj);

@@ -94,8 +94,8 @@ auto entered(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
 }
 
 // The processor model's jump to the early exit of its loop, for a processor destroyed during
-// its run: taken only from a call that the loop made itself, it returns anywhere else (inside an
-// operation that a model called, where the loop does not run on this thread).
+// its run, taken only from a call that the loop made itself; elsewhere (inside an operation
+// that a model called, or where the loop does not run on this thread) it returns.
 void leaveDisposedRun(oxle_Cpu* cpu);
 
 // Destroyed during its run, the processor calls no other model and takes nothing more.
