@@ -62,7 +62,7 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 
 // After a call from the run into another model: a count that the model wrote (the "cycles"
 // property in a framework without write hooks) is held as above before the loop adds to it.
-inline void holdWrittenCount(oxle_Cpu* cpu, int64_t before) {
+[[gnu::always_inline]] inline void holdWrittenCount(oxle_Cpu* cpu, int64_t before) {
   if (__builtin_expect(cpu->Cycles != before, 0)) cpu->Cycles = heldCount(cpu, cpu->Cycles);
 }
 
@@ -99,14 +99,14 @@ auto entered(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
 void leaveDisposedRun(oxle_Cpu* cpu);
 
 // Destroyed during its run, the processor calls no other model and takes nothing more.
-inline void leaveIfDisposed(oxle_Cpu* cpu) {
+[[gnu::always_inline]] inline void leaveIfDisposed(oxle_Cpu* cpu) {
   if (__builtin_expect(cpu->Flags & DisposedInRun, 0)) leaveDisposedRun(cpu);
 }
 
 // After each call from the processor into another model (a memory, the interrupt controller, a
 // coprocessor): a count the model wrote is held, and a processor the model destroyed ends its
 // run as the call returns to the loop.
-inline void afterModelCall(oxle_Cpu* cpu, int64_t before) {
+[[gnu::always_inline]] inline void afterModelCall(oxle_Cpu* cpu, int64_t before) {
   holdWrittenCount(cpu, before);
   leaveIfDisposed(cpu);
 }
@@ -136,6 +136,8 @@ inline int64_t saturatingAdd(int64_t a, int64_t b) {
 // The processor's own addition of n >= 0 cycles: it stops at TimeCeiling. A count already past
 // the ceiling (written from outside, outside a run) saturates at INT64_MAX.
 inline int64_t addCycles(int64_t count, int64_t n) {
+  // Far below the ceiling (always, but for a count written near it) the sum is plain.
+  if (__builtin_expect(count < TimeCeiling - n, 1)) return count + n;
   const int64_t sum = saturatingAdd(count, n);
   return count <= TimeCeiling ? belowCeiling(sum) : sum;
 }
