@@ -48,7 +48,9 @@ int main(int argc, char** argv) {
   setLogCapture(false);
   setLogPrinted(s.quiet ? LogLevel::TargetError : LogLevel::Debug);
   std::string err;
-  if (!loadPluginFile(s.plugin.value_or(defaultPlugin()), &err)) return setupError(err);
+  // A signal during the loading can make the loader's reads fail (EINTR): it is reported as such.
+  if (!loadPluginFile(s.plugin.value_or(defaultPlugin()), &err))
+    return interrupted() ? interruptedBeforeRun(s) : setupError(err);
   registerModels();
   if (s.listClasses) {
     listClasses();
