@@ -32,6 +32,7 @@
 #ifndef OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERSUPPORT_H
 #define OXLE_LIB_TARGET_ARM_ARMV7R_HANDLERSUPPORT_H
 
+#include <array>
 #include <cstdint>
 
 #include "ARMv7-R/isa/Handlers.h"
@@ -147,11 +148,11 @@ enum class Exit : uint8_t {
   if ((L.cpu->Cpsr & rt::CpsrMode) != mode) reselectAtc(L);
 }
 // The byte masks of the MSR field masks (rt::psrByteMask).
-inline constexpr uint32_t PsrByteMasks[16] = {
-    rt::psrByteMask(0),  rt::psrByteMask(1),  rt::psrByteMask(2),  rt::psrByteMask(3),
-    rt::psrByteMask(4),  rt::psrByteMask(5),  rt::psrByteMask(6),  rt::psrByteMask(7),
-    rt::psrByteMask(8),  rt::psrByteMask(9),  rt::psrByteMask(10), rt::psrByteMask(11),
-    rt::psrByteMask(12), rt::psrByteMask(13), rt::psrByteMask(14), rt::psrByteMask(15)};
+inline constexpr auto PsrByteMasks = [] {
+  std::array<uint32_t, 16> masks{};
+  for (uint32_t m = 0; m < 16; ++m) masks[m] = rt::psrByteMask(m);
+  return masks;
+}();
 [[gnu::always_inline]] inline void writeCpsrMasked(Loop& L, uint32_t value, uint32_t mask) {
   const uint32_t bytes = PsrByteMasks[mask & 15];
   writeCpsr(L, (L.cpu->Cpsr & ~bytes) | (value & bytes));
