@@ -105,14 +105,21 @@ class BareFramework : public ::testing::Test {
 
   // A new processor on the RAM, at 0x8000 (the one before it destroyed already, if any).
   void makeProcessor() {
-    cpu = &testcommon::createTestProcessor("cpu")->Super.Super;
+    cpu = newProcessor("cpu");
     ASSERT_TRUE(cpu);
-    std::string err;
-    ASSERT_TRUE(connect(cpu, "memAccess", 0, ram, "MemAccessIface", &err) &&
-                connect(cpu, "memory", 0, ram, "MemoryIface", &err))
-        << err;
     core = getInterfaceAs<oxle_CpuIface>(cpu, "CpuIface");
-    core->setPc(cpu, 0x8000);
+  }
+
+  // A processor named name on the RAM, at 0x8000, or null.
+  oxle_Object* newProcessor(const char* name) {
+    oxle_Object* p = &testcommon::createTestProcessor(name)->Super.Super;
+    std::string err;
+    const bool wired = connect(p, "memAccess", 0, ram, "MemAccessIface", &err) &&
+                       connect(p, "memory", 0, ram, "MemoryIface", &err);
+    EXPECT_TRUE(wired) << err;
+    if (!wired) return nullptr;
+    getInterfaceAs<oxle_CpuIface>(p, "CpuIface")->setPc(p, 0x8000);
+    return p;
   }
 
   void TearDown() override {
@@ -353,6 +360,75 @@ TEST_F(BareFramework, AJumpOutOfACallIntoTheProcessorLeavesNoCallUnderWay) {
   EXPECT_EQ(reinterpret_cast<oxle_Cpu*>(cpu)->Queue, queue) << "the processor was not freed";
   dev->OnWrite = [] {};
   destroyObject(&ctrl->Header);
+}
+
+// Two processors on one RAM, as a board with two cores has. The outer one's store calls into
+// the inner one (enableTraps, whose updateInterrupts the inner one's controller answers, or a
+// whole run of it, whose store the device answers), and from there a jump leaves for the outer
+// one's loop (leaveEmuCore, raiseTrap), over the call into the inner one: that call ends as the
+// jump passes over it. The inner one then runs as any processor (no event of the run passed
+// over is left behind), and is freed at its destroy, between runs or in its own run, or as the
+// jump passes when it was destroyed inside the call (a new processor takes its queue back).
+TEST_F(BareFramework, AJumpOverACallIntoAnotherProcessorEndsThatCall) {
+  enum class Destroy { BetweenRuns, InItsOwnRun, InsideTheCallPassedOver };
+  for (bool overRun : {false, true})
+    for (bool raiseTrap : {false, true})
+      for (Destroy when : {Destroy::BetweenRuns, Destroy::InItsOwnRun, Destroy::InsideTheCallPassedOver}) {
+        SCOPED_TRACE(std::string(raiseTrap ? "raiseTrap" : "leaveEmuCore") + " over " +
+                     (overRun ? "a run" : "enableTraps") + ", destroyed " +
+                     (when == Destroy::BetweenRuns   ? "between runs"
+                      : when == Destroy::InItsOwnRun ? "in its own run"
+                                                     : "inside the call passed over"));
+        program(StoreToDeviceForEver, 4);
+        core->setPc(cpu, 0x8000);
+        oxle_Object* inner = newProcessor("inner");
+        ASSERT_TRUE(inner);
+        auto* ctrl = reinterpret_cast<Controller*>(createObject("BareTestController", "ctrl"));
+        ASSERT_TRUE(ctrl);
+        std::string err;
+        ASSERT_TRUE(connect(inner, "irqClient", 0, ctrl, "IrqClientIface", &err)) << err;
+        oxle_EventQueue* queue = reinterpret_cast<oxle_Cpu*>(inner)->Queue;
+        const auto jump = [&] {
+          if (when == Destroy::InsideTheCallPassedOver) destroyObject(inner);
+          if (raiseTrap)
+            core->raiseTrap(cpu, static_cast<int32_t>(emu_trap_undefined_instruction));
+          else
+            core->leaveEmuCore(cpu, oxCER_Break);
+        };
+        int writes = 0;
+        dev->OnWrite = [&] {
+          ++writes;
+          if (writes == 1 && overRun) core->run(inner, 1000);
+          if (writes == 1 && !overRun) core->enableTraps(inner);
+          if (writes == 2 && overRun) jump();  // the inner processor's store
+        };
+        ctrl->OnUpdate = [&] {
+          if (!overRun && writes == 1) jump();
+        };
+        EXPECT_EQ(core->run(cpu, 1000), raiseTrap ? oxCER_Normal : oxCER_Break);
+        EXPECT_EQ(writes, overRun ? 2 : 1);
+        EXPECT_EQ(countLogs(LogLevel::Error), 0u);
+        ctrl->OnUpdate = [] {};
+        if (when != Destroy::InsideTheCallPassedOver) {
+          clearLogs();
+          dev->OnWrite = [] {};
+          EXPECT_EQ(core->run(inner, 100), oxCER_Normal);
+          EXPECT_EQ(countLogs(LogLevel::Warning), 0u);
+          if (when == Destroy::BetweenRuns) {
+            destroyObject(inner);
+          } else {
+            dev->OnWrite = [&] { destroyObject(inner); };
+            core->setPc(inner, 0x8000);
+            EXPECT_EQ(core->run(inner, 1000), oxCER_Early);
+          }
+        }
+        dev->OnWrite = [] {};
+        oxle_Object* next = newProcessor("next");
+        ASSERT_TRUE(next);
+        EXPECT_EQ(reinterpret_cast<oxle_Cpu*>(next)->Queue, queue) << "the inner processor was not freed";
+        destroyObject(next);
+        destroyObject(&ctrl->Header);
+      }
 }
 
 // A fatal error after the destroy, in a handler due later in the same dispatch: the test's

@@ -38,20 +38,22 @@ typedef uint32_t oxle_ClockStopReason;
 /* Time ceiling: a processor's cycle count stops at 2^63 - 2^42 - 1 (INT64_MAX - 2^42,
    9223367638808264703). No event fires at or past it, and the processor's own cycles
    (instructions, memory costs, exception entries) never take the count past it; a count
-   written past it (the "cycles" property, the clock's setters) is held there, with a
-   warning. A run (run, runUntil, step, stepUntil, and the ClockIface operations) that finds
-   the count at the ceiling, at its start or at the event check after an instruction or a
-   model's write brought it there, logs the warning "cycle count at its largest value: the
-   run ends" and answers oxCER_Early (clock stop reason 3): the run cannot go on. A run that
-   starts there makes no step (an idle processor, or a halted one that keeps its events going,
-   its one round of the idle or halted loop), so a framework that runs on while its runs
-   answer oxCER_Normal stops. Other answers come first there: where the run's own end came in
-   that same dispatch (its run-exit event fired: a runUntil or stepUntil to a cycle already
-   past, a span that a write of the count jumped over), or where the step that brought the
-   count there was the last its step limit allows, it answers oxCER_Normal, as at the end of
-   any span or step limit (the warning logged all the same), and the next run answers
-   oxCER_Early; a halted processor that keeps no events going (StickyFlags bit 0 clear)
-   answers oxCER_Halt, as anywhere, and logs nothing. */
+   written past it (the "cycles" property, the clock's setters) is held there, with a warning.
+   A run (run, runUntil, step, stepUntil, and the ClockIface operations) that finds the count
+   at the ceiling, at its start or at the event check after an instruction or a model's write
+   brought it there, logs the warning "cycle count at its largest value: the run ends" and
+   answers oxCER_Early (clock stop reason 3): the run cannot go on. A run that starts there
+   runs no instruction, so a framework that runs on while its runs answer oxCER_Normal stops.
+   An idle processor, or a halted one that keeps its events going, makes its one round of the
+   idle or halted loop there, which dispatches the events already due, and counts that round as
+   one step: the steps of those loops count their rounds, one each, whether or not the round
+   moved time on. Other answers come first there: where the run's own end came in that same
+   dispatch (its run-exit event fired: a runUntil or stepUntil to a cycle already past, a span
+   that a write of the count jumped over), or where the step that brought the count there was
+   the last its step limit allows, it answers oxCER_Normal, as at the end of any span or step
+   limit (the warning logged all the same), and the next run answers oxCER_Early; a halted
+   processor that keeps no events going (StickyFlags bit 0 clear) answers oxCER_Halt, as
+   anywhere, and logs nothing. */
 
 typedef struct oxle_jmp_buf_t {
   jmp_buf buf;
@@ -111,7 +113,13 @@ typedef struct oxle_TrapEventInfo {
    record is then freed only as the outermost call into it returns, so each call returns to
    its caller without touching freed memory; the processor calls no other model after the
    destroy, and the object must not be used after it. A destroy during a run: see
-   oxle-c/Support/Additions.h. */
+   oxle-c/Support/Additions.h.
+   With several processors on one thread, a jump to one's loop (its raiseTrap, leaveEmuCore,
+   enterIdleMode, or an abort its InvalidMemAccessIface enters) may pass over calls into
+   others that its run made (another processor's enableTraps, or its whole run, inside this
+   one's memory transaction): those calls end as the jump passes. A run passed over ends as a
+   run that returned does, but for its answer, which nobody gets; each processor is freed at
+   its destroy, or, destroyed inside a call passed over, as the jump passes. */
 typedef struct oxle_CpuIface {
   void (*reset)(void* obj, int32_t kind);                                   /* 0 */
   oxle_CpuExitReason (*run)(void* obj, uint64_t cycles);                     /* 1 */

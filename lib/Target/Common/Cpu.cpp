@@ -84,6 +84,21 @@ void stack(void* obj, int64_t id) {
 const oxle_EventIface EventIface = {OXLE_SLOT(postCallback), OXLE_SLOT(removeCallback), OXLE_SLOT(postAbsolute),
                                     OXLE_SLOT(postRelative), OXLE_SLOT(stack)};
 
+// ---- Calls under way.
+
+constinit thread_local CallUnderWay* innermostCall = nullptr;
+
+namespace {
+
+// Whether a loop of cpu runs among calls and those it is nested in.
+bool loopIn(const CallUnderWay* calls, const oxle_Cpu* cpu) {
+  for (const CallUnderWay* c = calls; c; c = c->outer)
+    if (c->cpu == cpu && c->kind == CallUnderWay::Loop) return true;
+  return false;
+}
+
+}  // namespace
+
 // ---- Run operations.
 
 namespace {
@@ -100,11 +115,12 @@ int64_t clampCount(uint64_t count) {
 
 // A run operation called from inside a run of the same processor (a model that the
 // running processor called) is refused: the outer run's state would be overwritten.
-bool refusedInRun(oxle_Cpu* cpu, const char* operation) {
-  if (!emu__isRunning(reinterpret_cast<cpu_t*>(cpu))) return false;
+bool refusedInRun(oxle_Cpu* cpu, const char* operation, const CallUnderWay* calls) {
+  if (!loopIn(calls, cpu)) return false;
   oxle_logError(cpu, "%s refused: the processor is running", operation);
   return true;
 }
+bool refusedInRun(oxle_Cpu* cpu, const char* operation) { return refusedInRun(cpu, operation, innermostCall); }
 
 oxle_CpuExitReason stepWithExitAt(oxle_Cpu* cpu, uint64_t steps, int64_t end) {
   cpu->EndRunEventCycles = static_cast<uint64_t>(end);
@@ -126,9 +142,55 @@ void release(oxle_Cpu* cpu) {
 
 }  // namespace
 
+void endEntry(oxle_Cpu* cpu) {
+  if (--entries(cpu) == 0 && (cpu->Flags & DisposedInRun)) release(cpu);
+}
+
+namespace {
+
+// The end of a call that innermostCall no longer holds: a run's end also takes the processor's
+// own events off its queue.
+void ended(const CallUnderWay* call) {
+  oxle_Cpu* cpu = call->cpu;
+  switch (call->kind) {
+    case CallUnderWay::Loop:
+      return;
+    case CallUnderWay::Run:
+      if (!(cpu->Flags & DisposedInRun)) {
+        descheduleOwnEvents(cpu);
+        cpu->EndRunEventCycles = ~uint64_t{0};
+      }
+      break;
+    case CallUnderWay::Operation:
+      break;
+  }
+  endEntry(cpu);
+}
+
+}  // namespace
+
+bool loopRuns(const oxle_Cpu* cpu) { return loopIn(innermostCall, cpu); }
+
+bool inLoopItself(const oxle_Cpu* cpu) {
+  for (const CallUnderWay* c = innermostCall; c; c = c->outer)
+    if (c->cpu == cpu) return c->kind == CallUnderWay::Loop;
+  return false;
+}
+
+bool unwindTo(const oxle_Cpu* cpu) {
+  if (!loopIn(innermostCall, cpu)) return false;
+  while (innermostCall->cpu != cpu || innermostCall->kind != CallUnderWay::Loop) {
+    const CallUnderWay* call = innermostCall;
+    innermostCall = call->outer;
+    ended(call);
+  }
+  return true;
+}
+
 oxle_CpuExitReason step(void* obj, uint64_t steps) {
   oxle_Cpu* cpu = asCpu(obj);
-  if (refusedInRun(cpu, "step")) return oxCER_Early;
+  CallUnderWay*& calls = innermostCall;  // this thread's
+  if (refusedInRun(cpu, "step", calls)) return oxCER_Early;
   // A count written between runs where no hook held it (the "cycles" property in a framework
   // without property write hooks) is held here, before the loop adds to it.
   cpu->Cycles = heldCount(cpu, cpu->Cycles);
@@ -140,24 +202,24 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   // 0 steps means no limit other than the largest count, where every limit saturates.
   const __int128 sum = static_cast<__int128>(cpu->Steps) + steps;
   const uint64_t limit = steps == 0 || sum > INT64_MAX ? INT64_MAX : static_cast<uint64_t>(sum);
-  int r;
+  CallUnderWay frame{cpu, calls, CallUnderWay::Run};
+  calls = &frame;
   ++entries(cpu);
+  int r;
   try {
     r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
   } catch (...) {
     // A fatal handler that throws (a test's), perhaps after the processor was disposed in its run.
-    endEntry(cpu);
+    calls = frame.outer;
+    ended(&frame);
     throw;
   }
   // Disposed during the run: nothing of it is touched from here on.
-  if (cpu->Flags & DisposedInRun) {
-    endEntry(cpu);
-    return static_cast<oxle_CpuExitReason>(r);
-  }
-  --entries(cpu);
-  descheduleOwnEvents(cpu);
-  cpu->EndRunEventCycles = ~uint64_t{0};
-  if (r == oxCER_Normal && cpu->Steps == INT64_MAX) oxle_logWarning(cpu, "step count at its largest value: the run ends");
+  const bool disposed = cpu->Flags & DisposedInRun;
+  calls = frame.outer;
+  ended(&frame);
+  if (!disposed && r == oxCER_Normal && cpu->Steps == INT64_MAX)
+    oxle_logWarning(cpu, "step count at its largest value: the run ends");
   return static_cast<oxle_CpuExitReason>(r);
 }
 
@@ -186,7 +248,7 @@ int64_t getCycles(void* obj) { return asCpu(obj)->Cycles; }
 int64_t getSteps(void* obj) { return asCpu(obj)->Steps; }
 oxle_CpuState getState(void* obj) { return asCpu(obj)->State; }
 void* getMachine(void* obj) { return asCpu(obj)->Machine.Obj; }
-int inRun(const void* obj) { return emu__isRunning(static_cast<const cpu_t*>(obj)); }
+int inRun(const void* obj) { return loopRuns(static_cast<const oxle_Cpu*>(obj)); }
 
 void forceEarlyExit(void* obj) {
   oxle_Cpu* cpu = asCpu(obj);
@@ -203,10 +265,6 @@ void dispose(oxle_Cpu* cpu) {
   }
   cpu->Flags |= DisposedInRun;
   forceEarlyExit(cpu);
-}
-
-void endEntry(oxle_Cpu* cpu) {
-  if (--entries(cpu) == 0 && (cpu->Flags & DisposedInRun)) release(cpu);
 }
 
 // ---- Clock.

@@ -17,8 +17,6 @@ int emu__emulate(cpu_t* cpu, uint64_t limit);
 // idles; it does nothing and answers 0, and step() ignores the answer.
 int cpu_irq(void);
 #pragma GCC visibility pop
-// Whether the loop of cpu is running on this thread.
-int emu__isRunning(const cpu_t* cpu);
 }
 
 namespace oxle::cpu {
@@ -71,23 +69,53 @@ static_assert(sizeof(oxle_CpuState) == sizeof(uint32_t));
 // while one is under way calls no other model from then on, and is freed as the outermost
 // ends. The model keeps the count in its record.
 uint32_t& entries(oxle_Cpu* cpu);
-// Ends one such call: a disposed processor is freed at the outermost.
-void endEntry(oxle_Cpu* cpu);
 
-// An operation called from outside the processor that may reach another model.
+// This thread's calls into processors, whatever processor each is into, innermost first: the
+// operations that may reach another model (entered), the runs (step), and the loops running
+// (a mark that the interpreter loop holds while it runs). A jump to a loop passes over what
+// lies above its mark, calls into this processor or others among them: the processor model
+// ends those before it jumps, while their frames still stand (unwindTo), so that every count
+// stays true.
+struct CallUnderWay {
+  enum Kind : uint8_t { Operation, Run, Loop };
+  oxle_Cpu* cpu;
+  CallUnderWay* outer;
+  Kind kind;
+};
+// The thread's innermost call, or null.
+[[gnu::visibility("hidden")]] extern constinit thread_local CallUnderWay* innermostCall;
+// Ends one call into cpu: a disposed processor is freed at its outermost.
+void endEntry(oxle_Cpu* cpu);
+// True while the loop of cpu runs on this thread.
+bool loopRuns(const oxle_Cpu* cpu);
+// True where the loop of cpu runs on this thread and no operation called into cpu is under way
+// in it: the current call is the loop's own.
+bool inLoopItself(const oxle_Cpu* cpu);
+// Before a jump to the loop of cpu: ends every call above its mark, innermost first; false
+// when the loop does not run on this thread.
+bool unwindTo(const oxle_Cpu* cpu);
+
+// An operation called from outside the processor that may reach another model. No RAII guard:
+// a jump may pass over this frame, and unwindTo ends the call then.
 template <typename Call>
 auto entered(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
+  CallUnderWay*& calls = innermostCall;  // this thread's
+  CallUnderWay frame{cpu, calls, CallUnderWay::Operation};
+  calls = &frame;
   ++entries(cpu);
   try {
     if constexpr (std::is_void_v<decltype(call())>) {
       call();
+      calls = frame.outer;
       endEntry(cpu);
     } else {
       auto result = call();
+      calls = frame.outer;
       endEntry(cpu);
       return result;
     }
   } catch (...) {
+    calls = frame.outer;
     endEntry(cpu);
     throw;
   }

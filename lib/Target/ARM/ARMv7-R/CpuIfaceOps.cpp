@@ -17,9 +17,6 @@ const uint32_t pageSize = uint32_t{1} << oxATC_PageBits;
 namespace oxle::arm {
 namespace {
 
-// Innermost loop running on this thread; each mark links to the one it is nested in.
-thread_local RunMark* Innermost = nullptr;
-
 cpu_t* asArm(void* obj) { return static_cast<cpu_t*>(obj); }
 
 // getTrapName's numbering is its own, not the trap numbers raiseTrap takes: the order of the
@@ -37,33 +34,6 @@ bool pageRangeHits(uint64_t addr, uint64_t pages, unsigned slot, uint32_t tag) {
 
 }  // namespace
 
-RunMark::RunMark(cpu_t* cpu) : Cpu(cpu), Outer(Innermost), Entries(cpu->Entries) { Innermost = this; }
-
-RunMark::~RunMark() { Innermost = Outer; }
-
-bool isRunning(const cpu_t* cpu) {
-  for (RunMark* m = Innermost; m; m = m->Outer)
-    if (m->Cpu == cpu) return true;
-  return false;
-}
-
-extern "C" int emu__isRunning(const cpu_t* cpu) { return isRunning(cpu); }
-
-bool inLoopItself(const cpu_t* cpu) {
-  for (RunMark* m = Innermost; m; m = m->Outer)
-    if (m->Cpu == cpu) return m->Entries == cpu->Entries;
-  return false;
-}
-
-bool unwindTo(const cpu_t* cpu) {
-  for (RunMark* m = Innermost; m; m = m->Outer)
-    if (m->Cpu == cpu) {
-      Innermost = m;
-      return true;
-    }
-  return false;
-}
-
 namespace iface {
 
 const oxle_CpuInfo CpuInfo = {"armv7-r", "tms570", {32, 32, 4, 4, 16, 32, 1, 1, 2}};
@@ -77,7 +47,7 @@ void raiseTrap(void* obj, int32_t trap) {
     return;
   }
   oxle::cpu::entered(&cpu->Super, [&] { emu__raiseTrap_nojmp(cpu, static_cast<uint32_t>(trap)); });
-  if (unwindTo(cpu)) emu__longjmp(&cpu->Super.jmpbuf, rt::ReenterAfterRaiseTrap);
+  if (oxle::cpu::unwindTo(&cpu->Super)) emu__longjmp(&cpu->Super.jmpbuf, rt::ReenterAfterRaiseTrap);
 }
 
 void enterIdleMode(void* obj) {
@@ -88,12 +58,12 @@ void enterIdleMode(void* obj) {
     return;
   }
   // Halted or idling: back to the state dispatch, which counts and fetches nothing.
-  if (unwindTo(cpu)) emu__longjmp(&cpu->Super.jmpbuf, rt::ReenterState);
+  if (oxle::cpu::unwindTo(&cpu->Super)) emu__longjmp(&cpu->Super.jmpbuf, rt::ReenterState);
 }
 
 void leaveEmuCore(void* obj, oxle_CpuExitReason reason) {
   cpu_t* cpu = asArm(obj);
-  if (!unwindTo(cpu)) {
+  if (!oxle::cpu::unwindTo(&cpu->Super)) {
     oxle_logError(cpu, "leaveEmuCore(%d) outside a run", static_cast<int>(reason));
     return;
   }
@@ -417,7 +387,7 @@ int writeBytes(void* obj, uint64_t addr, uint32_t size, const void* src, int fla
 // memory model by the jump of the exception; outside one they enter it and return.
 
 void enterAbort(cpu_t* cpu, uint32_t trap) {
-  if (unwindTo(cpu)) emu__raiseTrap(cpu, trap);
+  if (oxle::cpu::unwindTo(&cpu->Super)) emu__raiseTrap(cpu, trap);
   oxle::cpu::entered(&cpu->Super, [&] { emu__raiseTrap_nojmp(cpu, trap); });
 }
 
@@ -487,6 +457,5 @@ const oxle_MemAccessIface InvalidMemAccessIface = {
 uint32_t& oxle::cpu::entries(oxle_Cpu* cpu) { return reinterpret_cast<cpu_t*>(cpu)->Entries; }
 
 void oxle::cpu::leaveDisposedRun(oxle_Cpu* cpu) {
-  cpu_t* arm = reinterpret_cast<cpu_t*>(cpu);
-  if (oxle::arm::inLoopItself(arm) && oxle::arm::unwindTo(arm)) emu__longjmp(&cpu->jmpbuf, oxle::arm::rt::ReenterEarly);
+  if (inLoopItself(cpu) && unwindTo(cpu)) emu__longjmp(&cpu->jmpbuf, oxle::arm::rt::ReenterEarly);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Target/ARM/arm.h"
+#include "Target/Common/Cpu.h"
 #include "oxle-c/Target/ARM.h"
 #include "oxle-c/Target/Cpu.h"
 
@@ -26,36 +27,27 @@ extern const uint32_t branchNotTakenCost;
 
 namespace oxle::arm {
 
-// Marks the processor whose interpreter loop runs on this thread. The loop makes one once its
-// re-entry point is saved and keeps it until it returns; the operations below that leave a run
-// jump only to a processor so marked, and act without jumping otherwise.
+// Marks the processor whose interpreter loop runs on this thread. The loop makes one before
+// its re-entry point is saved and keeps it until it returns; the operations below that leave a
+// run jump only to a processor so marked (oxle::cpu::unwindTo), and act without jumping
+// otherwise.
 class RunMark {
  public:
-  explicit RunMark(cpu_t* cpu);
-  ~RunMark();
+  explicit RunMark(cpu_t* cpu)
+      : Calls(oxle::cpu::innermostCall), Mark{&cpu->Super, Calls, oxle::cpu::CallUnderWay::Loop} {
+    Calls = &Mark;
+  }
+  ~RunMark() { Calls = Mark.outer; }
   RunMark(const RunMark&) = delete;
   RunMark& operator=(const RunMark&) = delete;
-  // The processor's Entries while the loop itself runs: no operation that a model called
-  // is under way in it.
-  uint32_t loopEntries() const { return Entries; }
 
  private:
-  friend bool isRunning(const cpu_t* cpu);
-  friend bool unwindTo(const cpu_t* cpu);
-  friend bool inLoopItself(const cpu_t* cpu);
-  cpu_t* Cpu;
-  RunMark* Outer;
-  uint32_t Entries;
+  oxle::cpu::CallUnderWay*& Calls;  // the thread's
+  oxle::cpu::CallUnderWay Mark;
 };
 
 // True while the loop of cpu runs on this thread.
-bool isRunning(const cpu_t* cpu);
-// True where the loop of cpu runs on this thread and no operation that a model called is
-// under way in it: the current call is the loop's own.
-bool inLoopItself(const cpu_t* cpu);
-// Drops the marks of loops nested inside the run of cpu, whose frames a jump to cpu passes
-// over; false when cpu is not running.
-bool unwindTo(const cpu_t* cpu);
+inline bool isRunning(const cpu_t* cpu) { return oxle::cpu::loopRuns(&cpu->Super); }
 
 namespace iface {
 

@@ -482,9 +482,8 @@ extern "C" int emu__emulate(cpu_t* cpuArg, uint64_t limitArg) {
   const auto restore = [] {};
 #endif
   int code = _setjmp(cpuArg->Super.jmpbuf.buf);
-  // A jump back here (raiseTrap's) may pass over operations that a model called: they are
-  // under way no more.
-  cpuSaved->Entries = running.loopEntries();
+  // A jump back here from inside a call that a model made (raiseTrap's, leaveEmuCore's) has
+  // ended the calls it passed over (oxle::cpu::unwindTo): the mark is the innermost again.
   // Destroyed during the run, whatever jumped back here: the run ends.
   if (cpuSaved->Super.Flags & oxle::cpu::DisposedInRun) code = ReenterEarly;
   int result;
