@@ -71,12 +71,14 @@ extern "C" void onSignal(int sig) {
 
 // Standard output and standard error as the runner's own streams, in place of stdout and
 // stderr: the device model, the log and the report write to them as to any stream. A write
-// to a pipe, a socket or a terminal waits for room while no signal has come; after one, each
-// stream waits OutputGrace at most in all, and the report on standard error as long again,
-// counted from its first line (log lines after the signal cannot use up its wait), so that a reader that keeps up still gets every byte
-// and one that stalls (a pager left open on both streams) does not hold the runner. The
-// bytes that find no room then are dropped and the write fails (EINTR): on standard output
-// that ends the run at an instruction boundary.
+// to a pipe, a socket or a terminal waits for room while no signal has come, in
+// non-blocking mode too (a flag of the open file, which the processes sharing it may have
+// set: left as found); after one, each stream waits OutputGrace at most in all, and the
+// report on standard error as long again, counted from its first line (log lines after the
+// signal cannot use up its wait), so that a reader that keeps up still gets every byte and
+// one that stalls (a pager left open on both streams) does not hold the runner. The bytes
+// that find no room then are dropped and the write fails (EINTR): on standard output that
+// ends the run at an instruction boundary.
 // A regular file never waits for a reader: its writes go straight through, as do those to a
 // descriptor open for reading only, which fail.
 constexpr int64_t OutputGrace = 500000000;  // nanoseconds
@@ -115,7 +117,8 @@ bool roomOn(Outlet& o) {
 // A write is one system call while the outlet has room, before a signal and after. After a
 // signal the tick ends a write's wait for room (EINTR): it is tried again while the outlet's
 // grace lasts; past it the outlet has stalled, and from then on takes only room found at once.
-// Without the tick a poll bounds the wait.
+// Without the tick a poll bounds the wait. On a non-blocking descriptor a write that finds no
+// room fails at once (EAGAIN), and a poll waits for room in its place.
 ssize_t writeOutlet(void* cookie, const char* buf, size_t size) {
   Outlet& o = *static_cast<Outlet*>(cookie);
   size_t done = 0;
@@ -132,6 +135,19 @@ ssize_t writeOutlet(void* cookie, const char* buf, size_t size) {
     const ssize_t n = ::write(o.fd, buf + done, chunk);
     if (n < 0 && errno == EINTR) {
       if (o.waits && interrupted() && graceOver(o)) o.stalled = true;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && o.waits) {
+      // Before a signal as long as the write would have waited: a signal, and the tick after
+      // it, end the poll (EINTR); after one within the outlet's grace.
+      if (!interrupted()) {
+        struct pollfd fd = {o.fd, POLLOUT, 0};
+        ::poll(&fd, 1, -1);
+      } else if (!roomOn(o)) {
+        o.stalled = true;
+        errno = EINTR;
+        break;
+      }
       continue;
     }
     if (n <= 0) break;

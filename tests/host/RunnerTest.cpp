@@ -501,33 +501,45 @@ std::vector<uint32_t> load32(uint32_t rd, uint32_t value) {
   return {0xE3000000 | imm(value & 0xFFFF), 0xE3400000 | imm(value >> 16)};
 }
 
+// body, count times over, then status 0: r0 = the device page; mov r1, #'x'; r2 = count;
+// 1: body; subs r2, r2, #1; bne 1b; str r2, [r0, #4]; b .
+std::vector<uint8_t> repeated(uint32_t body, uint32_t count) {
+  std::vector<uint32_t> prog{DevicePageToR0[0], DevicePageToR0[1], 0xE3A01078};
+  for (uint32_t w : load32(2, count)) prog.push_back(w);
+  for (uint32_t w : {body, 0xE2522001u, 0x1AFFFFFCu, 0xE5802004u, 0xEAFFFFFEu}) prog.push_back(w);
+  return words(prog);
+}
+constexpr uint32_t StoreR1ToConsole = 0xE5C01000;  // strb r1, [r0]
+
 // After a signal the runner waits for a stalled reader a moment at most, for the console
 // bytes and for the report alike: with both streams on one full pipe (a pager left open on
 // both) the run ends promptly, the report lost with the bytes; a program that ended with its
-// last console bytes waiting in the final flush is reported as stopped by the signal.
+// last console bytes waiting in the final flush is reported as stopped by the signal. A pipe
+// in non-blocking mode holds the runner no longer.
 TEST_F(Runner, SignalEndsARunWhoseReaderStalls) {
   write("loop.bin", consoleLoop());
   struct Case {
     const char* what;
     bool sharedStderr;  // standard error on the same pipe, else a file
     bool ends;          // the program writes its bytes then ends, else it writes for ever
+    bool nonBlocking = false;  // the pipe in non-blocking mode
   };
-  const Case cases[] = {{"both streams on the pipe", true, false}, {"ended, in the final flush", false, true}};
+  const Case cases[] = {{"both streams on the pipe", true, false},
+                        {"ended, in the final flush", false, true},
+                        {"both streams on the pipe, in non-blocking mode", true, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    if (c.nonBlocking) {
+      ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    }
     std::string image = "loop.bin";
     if (c.ends) {
       // The pipe's capacity and a little more, then 0 to the exit register: the rest waits in
       // the final flush once the run has ended.
       const uint32_t bytes = static_cast<uint32_t>(::fcntl(fds[0], F_GETPIPE_SZ)) + 100;
-      // r0 = the device page; mov r1, #'x'; r2 = bytes; 1: strb r1, [r0]; subs r2, r2, #1;
-      // bne 1b; str r2, [r0, #4]; b .
-      std::vector<uint32_t> prog{DevicePageToR0[0], DevicePageToR0[1], 0xE3A01078};
-      for (uint32_t w : load32(2, bytes)) prog.push_back(w);
-      for (uint32_t w : {0xE5C01000u, 0xE2522001u, 0x1AFFFFFCu, 0xE5802004u, 0xEAFFFFFEu}) prog.push_back(w);
-      write(image = "ends.bin", words(prog));
+      write(image = "ends.bin", repeated(StoreR1ToConsole, bytes));
     }
     const pid_t pid = start({"--load", path(image) + "@0x8000"}, fds[1], 0, c.sharedStderr ? ::dup(fds[1]) : -1);
     ASSERT_GE(pid, 0);
@@ -686,6 +698,51 @@ TEST_F(Runner, FailedStandardOutputEndsTheRun) {
     EXPECT_EQ(WEXITSTATUS(e.status), c.status);
     EXPECT_EQ(e.err.rfind(c.exitLine, 0), 0u) << e.err;
     EXPECT_NE(e.err.find("\ncpsr: "), std::string::npos) << e.err;
+  }
+}
+
+// A standard output or error in non-blocking mode (a flag of the open pipe, which every
+// process sharing it sees: a parent or a sibling may have set it) waits for room as a
+// blocking one does: a reader that comes late gets every console byte, every log line and
+// the report.
+TEST_F(Runner, NonBlockingOutputWaitsForRoom) {
+  constexpr uint32_t Bytes = 1 << 20, Lines = 20000;
+  write("print.bin", repeated(StoreR1ToConsole, Bytes));
+  write("log.bin", repeated(0xEEE00A10, Lines));  // vmsr fpsid, r0: a logged error
+  const std::string logLine = "error: cpu: vmsr: fpsid is read only\n";
+  struct Case {
+    const char* what;
+    const char* image;
+    bool onStderr;  // the pipe, else standard output
+  };
+  const Case cases[] = {{"standard output", "print.bin", false}, {"standard error", "log.bin", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(fds[1], F_SETFL, O_NONBLOCK), 0);
+    const std::vector<std::string> args{"--load", path(c.image) + "@0x8000"};
+    const pid_t pid = c.onStderr ? start(args, devNull(), 0, fds[1]) : start(args, fds[1]);
+    ASSERT_GE(pid, 0);
+    // The reader comes a second late, long after the pipe filled.
+    ::poll(nullptr, 0, 1000);
+    const std::string text = drain(fds[0]);
+    const Ended e = finish(pid);
+    ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
+    EXPECT_EQ(WEXITSTATUS(e.status), 0) << e.err;
+    const std::string& report = c.onStderr ? text : e.err;
+    const size_t exitLine = report.find("exit: Break\n");
+    ASSERT_NE(exitLine, std::string::npos) << report.substr(report.size() - std::min<size_t>(report.size(), 400));
+    EXPECT_NE(report.find("\ncpsr: ", exitLine), std::string::npos) << report.substr(exitLine);
+    if (c.onStderr) {
+      size_t lines = 0;
+      for (size_t at = 0; (at = text.find(logLine, at)) != std::string::npos; at += logLine.size()) ++lines;
+      EXPECT_EQ(lines, Lines);
+      EXPECT_EQ(exitLine, Lines * logLine.size());
+    } else {
+      EXPECT_EQ(text.size(), Bytes);
+      EXPECT_EQ(text.find_first_not_of('x'), std::string::npos);
+    }
   }
 }
 
