@@ -54,7 +54,8 @@ int setupError(const std::string& msg);
 // Holds every standard descriptor closed when the runner starts.
 void holdClosedStandardDescriptors();
 // Catches SIGINT, SIGTERM and SIGHUP (those not ignored when the runner starts) and ignores
-// SIGPIPE.
+// SIGPIPE; takes a real-time signal and a timer for the runner's own use (the tick that
+// bounds a write's wait for room after a signal).
 void catchSignals();
 // Puts the runner's own streams in place of stdout and stderr.
 void openStreams();

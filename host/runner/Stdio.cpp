@@ -32,12 +32,16 @@ std::atomic<int> interruptedBy{0};
 std::atomic<int64_t> interruptedAt{0};
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free);
 
-// After a signal, SIGALRM every TickPeriod: a write waiting for room returns (EINTR) at the
+// After a signal, the tick every TickPeriod: a write waiting for room returns (EINTR) at the
 // next tick, one that began just after the signal among them, so that the outlet can keep
-// to its wait.
+// to its wait. The tick is a real-time signal of the runner's own, sent by its timer;
+// SIGALRM is left as the runner found it. The same signal from another sender acts as it
+// would without the runner's handler: its default action, or nothing where it was ignored
+// when the runner started.
 constexpr long TickPeriod = 10000000;  // nanoseconds
 timer_t tick;
-bool ticking = false;  // the timer exists
+bool tickIgnored = false;  // the tick's signal was ignored when the runner started
+bool ticking = false;      // the timer exists
 
 int64_t monotonicNanos() {
   struct timespec now;
@@ -45,7 +49,16 @@ int64_t monotonicNanos() {
   return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-extern "C" void onTick(int) {}
+extern "C" void onTick(int sig, siginfo_t* info, void*) {
+  if ((info->si_code == SI_TIMER && info->si_value.sival_ptr == &tick) || tickIgnored) return;
+  // The default action, taken once this handler returns and unblocks the signal.
+  const int savedErrno = errno;
+  struct sigaction dfl = {};
+  dfl.sa_handler = SIG_DFL;
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+  errno = savedErrno;
+}
 
 extern "C" void onSignal(int sig) {
   const int savedErrno = errno;
@@ -185,12 +198,21 @@ void holdClosedStandardDescriptors() {
 }
 
 void catchSignals() {
-  struct sigaction onAlarm = {};
-  onAlarm.sa_handler = onTick;
+  // The tick: its signal's handler and the timer that sends it. Without the timer the signal
+  // is left as found.
+  const int tickSignal = SIGRTMIN;
+  struct sigaction found = {}, onTickSignal = {};
+  onTickSignal.sa_sigaction = onTick;
+  onTickSignal.sa_flags = SA_SIGINFO;
   struct sigevent event = {};
   event.sigev_notify = SIGEV_SIGNAL;
-  event.sigev_signo = SIGALRM;
-  ticking = sigaction(SIGALRM, &onAlarm, nullptr) == 0 && timer_create(CLOCK_MONOTONIC, &event, &tick) == 0;
+  event.sigev_signo = tickSignal;
+  event.sigev_value.sival_ptr = &tick;
+  if (sigaction(tickSignal, nullptr, &found) == 0) {
+    tickIgnored = found.sa_handler == SIG_IGN;
+    ticking = sigaction(tickSignal, &onTickSignal, nullptr) == 0 && timer_create(CLOCK_MONOTONIC, &event, &tick) == 0;
+    if (!ticking) sigaction(tickSignal, &found, nullptr);
+  }
   struct sigaction sa = {};
   sa.sa_handler = onSignal;
   // One handler at a time.

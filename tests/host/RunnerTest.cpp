@@ -606,6 +606,47 @@ TEST_F(Runner, ReportAfterASignalWaitsOnItsOwn) {
   }
 }
 
+// Signals the runner does not stop on act as they would on any program: SIGALRM and a
+// real-time signal from outside end it by their default action, or do nothing where the
+// runner was started with them ignored; a SIGTERM later then stops it as usual, its wait for
+// a stalled reader still bounded.
+TEST_F(Runner, OtherSignalsActAsTheirDispositionAtStart) {
+  write("loop.bin", consoleLoop());
+  struct Case {
+    const char* what;
+    int signal;
+    bool ignored;  // when the runner starts
+  };
+  const Case cases[] = {{"SIGALRM", SIGALRM, false},
+                        {"SIGALRM, ignored", SIGALRM, true},
+                        {"SIGRTMIN", SIGRTMIN, false},
+                        {"SIGRTMIN, ignored", SIGRTMIN, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1], c.ignored ? c.signal : 0);
+    ASSERT_GE(pid, 0);
+    // Unread, standard output fills and the runner waits in a write.
+    untilFull(fds[0]);
+    ::kill(pid, c.signal);
+    if (c.ignored) {
+      ::poll(nullptr, 0, 100);
+      ::kill(pid, SIGTERM);
+    }
+    const Ended e = finish(pid, 5000);
+    ::close(fds[0]);
+    if (c.ignored) {
+      ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
+      EXPECT_EQ(WEXITSTATUS(e.status), 128 + SIGTERM);
+      EXPECT_EQ(e.err.rfind("exit: Interrupted (SIGTERM)\n", 0), 0u) << e.err;
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(e.status)) << "ended with status " << WEXITSTATUS(e.status) << "\n" << e.err;
+      EXPECT_EQ(WTERMSIG(e.status), c.signal);
+    }
+  }
+}
+
 // A standard descriptor closed when the runner starts stays closed to the runner's own
 // files: a closed standard output fails as any failed one does, for a run and for the class
 // list alike.
