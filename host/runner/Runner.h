@@ -55,7 +55,7 @@ int setupError(const std::string& msg);
 void holdClosedStandardDescriptors();
 // Catches SIGINT, SIGTERM and SIGHUP (those not ignored when the runner starts) and ignores
 // SIGPIPE; takes a real-time signal and a timer for the runner's own use (the tick that
-// bounds a write's wait for room after a signal).
+// bounds a write's wait for room after a signal), the signal unblocked.
 void catchSignals();
 // Puts the runner's own streams in place of stdout and stderr.
 void openStreams();

@@ -34,10 +34,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_
 
 // After a signal, the tick every TickPeriod: a write waiting for room returns (EINTR) at the
 // next tick, one that began just after the signal among them, so that the outlet can keep
-// to its wait. The tick is a real-time signal of the runner's own, sent by its timer;
-// SIGALRM is left as the runner found it. The same signal from another sender acts as it
-// would without the runner's handler: its default action, or nothing where it was ignored
-// when the runner started.
+// to its wait. The tick is a real-time signal of the runner's own, sent by its timer and
+// unblocked whatever mask the runner inherited; SIGALRM is left as the runner found it. The
+// same signal from another sender acts as it would without the runner's handler: its
+// default action, or nothing where it was ignored when the runner started.
 constexpr long TickPeriod = 10000000;  // nanoseconds
 timer_t tick;
 bool tickIgnored = false;  // the tick's signal was ignored when the runner started
@@ -198,8 +198,8 @@ void holdClosedStandardDescriptors() {
 }
 
 void catchSignals() {
-  // The tick: its signal's handler and the timer that sends it. Without the timer the signal
-  // is left as found.
+  // The tick: its signal's handler, the timer that sends it, then the signal unblocked.
+  // Without the timer the signal is left as found.
   const int tickSignal = SIGRTMIN;
   struct sigaction found = {}, onTickSignal = {};
   onTickSignal.sa_sigaction = onTick;
@@ -212,6 +212,12 @@ void catchSignals() {
     tickIgnored = found.sa_handler == SIG_IGN;
     ticking = sigaction(tickSignal, &onTickSignal, nullptr) == 0 && timer_create(CLOCK_MONOTONIC, &event, &tick) == 0;
     if (!ticking) sigaction(tickSignal, &found, nullptr);
+  }
+  if (ticking) {
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, tickSignal);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
   }
   struct sigaction sa = {};
   sa.sa_handler = onSignal;

@@ -102,8 +102,10 @@ class Runner : public ::testing::Test {
 
   // The runner with args, its standard output on out and its standard error on err (both
   // closed here; the test's own descriptors are close-on-exec), or in a file when err is
-  // -1, started with the signal ignored ignored unless that is 0; finish() waits for it.
-  pid_t start(const std::vector<std::string>& args, int out, int ignored = 0, int err = -1) const {
+  // -1, started with the signal ignored ignored unless that is 0 and with the signal mask
+  // mask when given; finish() waits for it.
+  pid_t start(const std::vector<std::string>& args, int out, int ignored = 0, int err = -1,
+              const sigset_t* mask = nullptr) const {
     const std::string errFile = path("stderr");
     std::vector<char*> argv{const_cast<char*>(OXLE_RUNNER_PATH)};
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -114,6 +116,7 @@ class Runner : public ::testing::Test {
       ::dup2(out, STDOUT_FILENO);
       ::dup2(err, STDERR_FILENO);
       if (ignored) ::signal(ignored, SIG_IGN);
+      if (mask) ::sigprocmask(SIG_SETMASK, mask, nullptr);
       ::execv(OXLE_RUNNER_PATH, argv.data());
       ::_exit(127);
     }
@@ -515,18 +518,25 @@ constexpr uint32_t StoreR1ToConsole = 0xE5C01000;  // strb r1, [r0]
 // bytes and for the report alike: with both streams on one full pipe (a pager left open on
 // both) the run ends promptly, the report lost with the bytes; a program that ended with its
 // last console bytes waiting in the final flush is reported as stopped by the signal. A pipe
-// in non-blocking mode holds the runner no longer.
+// in non-blocking mode holds the runner no longer, nor does the signal mask the runner
+// inherits (a parent's, across exec), every signal blocked but the three it stops on.
 TEST_F(Runner, SignalEndsARunWhoseReaderStalls) {
   write("loop.bin", consoleLoop());
+  sigset_t stopsAlone;
+  sigfillset(&stopsAlone);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&stopsAlone, sig);
   struct Case {
     const char* what;
     bool sharedStderr;  // standard error on the same pipe, else a file
     bool ends;          // the program writes its bytes then ends, else it writes for ever
-    bool nonBlocking = false;  // the pipe in non-blocking mode
+    bool nonBlocking = false;        // the pipe in non-blocking mode
+    const sigset_t* mask = nullptr;  // inherited, else the test's own
   };
   const Case cases[] = {{"both streams on the pipe", true, false},
                         {"ended, in the final flush", false, true},
-                        {"both streams on the pipe, in non-blocking mode", true, false, true}};
+                        {"both streams on the pipe, in non-blocking mode", true, false, true},
+                        {"standard output on the pipe, other signals blocked", false, false, false, &stopsAlone},
+                        {"both streams on the pipe, other signals blocked", true, false, false, &stopsAlone}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int fds[2];
@@ -541,7 +551,8 @@ TEST_F(Runner, SignalEndsARunWhoseReaderStalls) {
       const uint32_t bytes = static_cast<uint32_t>(::fcntl(fds[0], F_GETPIPE_SZ)) + 100;
       write(image = "ends.bin", repeated(StoreR1ToConsole, bytes));
     }
-    const pid_t pid = start({"--load", path(image) + "@0x8000"}, fds[1], 0, c.sharedStderr ? ::dup(fds[1]) : -1);
+    const pid_t pid =
+        start({"--load", path(image) + "@0x8000"}, fds[1], 0, c.sharedStderr ? ::dup(fds[1]) : -1, c.mask);
     ASSERT_GE(pid, 0);
     untilFull(fds[0]);
     ::poll(nullptr, 0, 100);
