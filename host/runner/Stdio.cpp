@@ -37,10 +37,10 @@ static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_
 // to its wait. The tick is a real-time signal of the runner's own, sent by its timer and
 // unblocked whatever mask the runner inherited; SIGALRM is left as the runner found it. The
 // same signal from another sender acts as it would without the runner's handler: its
-// default action, or nothing where it was ignored when the runner started.
+// default action, or nothing where it was ignored or blocked when the runner started.
 constexpr long TickPeriod = 10000000;  // nanoseconds
 timer_t tick;
-bool tickIgnored = false;  // the tick's signal was ignored when the runner started
+bool tickIgnored = false;  // the tick's signal was ignored or blocked when the runner started
 bool ticking = false;      // the timer exists
 
 int64_t monotonicNanos() {
@@ -208,8 +208,9 @@ void catchSignals() {
   event.sigev_notify = SIGEV_SIGNAL;
   event.sigev_signo = tickSignal;
   event.sigev_value.sival_ptr = &tick;
-  if (sigaction(tickSignal, nullptr, &found) == 0) {
-    tickIgnored = found.sa_handler == SIG_IGN;
+  sigset_t inherited;
+  if (sigaction(tickSignal, nullptr, &found) == 0 && sigprocmask(SIG_BLOCK, nullptr, &inherited) == 0) {
+    tickIgnored = found.sa_handler == SIG_IGN || sigismember(&inherited, tickSignal) == 1;
     ticking = sigaction(tickSignal, &onTickSignal, nullptr) == 0 && timer_create(CLOCK_MONOTONIC, &event, &tick) == 0;
     if (!ticking) sigaction(tickSignal, &found, nullptr);
   }

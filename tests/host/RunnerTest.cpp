@@ -527,8 +527,8 @@ TEST_F(Runner, SignalEndsARunWhoseReaderStalls) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&stopsAlone, sig);
   struct Case {
     const char* what;
-    bool sharedStderr;  // standard error on the same pipe, else a file
-    bool ends;          // the program writes its bytes then ends, else it writes for ever
+    bool sharedStderr;               // standard error on the same pipe, else a file
+    bool ends;                       // the program writes its bytes then ends, else it writes for ever
     bool nonBlocking = false;        // the pipe in non-blocking mode
     const sigset_t* mask = nullptr;  // inherited, else the test's own
   };
@@ -619,35 +619,42 @@ TEST_F(Runner, ReportAfterASignalWaitsOnItsOwn) {
 
 // Signals the runner does not stop on act as they would on any program: SIGALRM and a
 // real-time signal from outside end it by their default action, or do nothing where the
-// runner was started with them ignored; a SIGTERM later then stops it as usual, its wait for
-// a stalled reader still bounded.
+// runner was started with them ignored or blocked; a SIGTERM later then stops it as usual,
+// its wait for a stalled reader still bounded.
 TEST_F(Runner, OtherSignalsActAsTheirDispositionAtStart) {
   write("loop.bin", consoleLoop());
+  enum At { Default, Ignored, Blocked };
   struct Case {
     const char* what;
     int signal;
-    bool ignored;  // when the runner starts
+    At at;  // when the runner starts
   };
-  const Case cases[] = {{"SIGALRM", SIGALRM, false},
-                        {"SIGALRM, ignored", SIGALRM, true},
-                        {"SIGRTMIN", SIGRTMIN, false},
-                        {"SIGRTMIN, ignored", SIGRTMIN, true}};
+  const Case cases[] = {{"SIGALRM", SIGALRM, Default},
+                        {"SIGALRM, ignored", SIGALRM, Ignored},
+                        {"SIGALRM, blocked", SIGALRM, Blocked},
+                        {"SIGRTMIN", SIGRTMIN, Default},
+                        {"SIGRTMIN, ignored", SIGRTMIN, Ignored},
+                        {"SIGRTMIN, blocked", SIGRTMIN, Blocked}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     int fds[2];
     ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1], c.ignored ? c.signal : 0);
+    sigset_t mask;
+    ::sigprocmask(SIG_BLOCK, nullptr, &mask);
+    sigaddset(&mask, c.signal);
+    const pid_t pid = start({"--load", path("loop.bin") + "@0x8000"}, fds[1], c.at == Ignored ? c.signal : 0, -1,
+                            c.at == Blocked ? &mask : nullptr);
     ASSERT_GE(pid, 0);
     // Unread, standard output fills and the runner waits in a write.
     untilFull(fds[0]);
     ::kill(pid, c.signal);
-    if (c.ignored) {
+    if (c.at != Default) {
       ::poll(nullptr, 0, 100);
       ::kill(pid, SIGTERM);
     }
     const Ended e = finish(pid, 5000);
     ::close(fds[0]);
-    if (c.ignored) {
+    if (c.at != Default) {
       ASSERT_TRUE(WIFEXITED(e.status)) << "ended by a signal: " << (WIFSIGNALED(e.status) ? WTERMSIG(e.status) : 0);
       EXPECT_EQ(WEXITSTATUS(e.status), 128 + SIGTERM);
       EXPECT_EQ(e.err.rfind("exit: Interrupted (SIGTERM)\n", 0), 0u) << e.err;
