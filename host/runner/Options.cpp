@@ -32,10 +32,11 @@ plus the signal number when SIGINT, SIGTERM or SIGHUP stops the run at an instru
 boundary or comes before the report (the exit line says so; the console bytes written so
 far are on standard output, but after the signal each stream waits 0.5 s at most for room,
 and the report 0.5 s more from its first line: console bytes, log and report lines that find
-none then are lost), or stops the loading before any run; a signal ignored when the runner starts stays ignored; 141 (128 plus SIGPIPE's
-number) when the reader of standard output closes it: the run ends at an instruction
-boundary and the exit line reads "exit: Output failed (Broken pipe)" (another failed write
-to standard output, a closed one among them, ends it the same way, with status 1).)text";
+none then are lost), or stops the loading before any run; a signal ignored when the runner
+starts stays ignored; 141 (128 plus SIGPIPE's number) when the reader of standard output
+closes it: the run ends at an instruction boundary and the exit line reads
+"exit: Output failed (Broken pipe)" (another failed write to standard output, a closed one
+among them, ends it the same way, with status 1).)text";
 
 // --ram BASE:SIZE: inside the 32-bit address space and off the device page.
 bool parseRam(const std::string& spec, RamRange* r, std::string* err) {
