@@ -1,6 +1,7 @@
 /* Test programs: vectors at 0, code and data from there up, the stacks at the top of the
-   board's 256 MiB of RAM (208 KiB below 0x10000000). Writable data starts on a page of its
-   own, away from the code. */
+   board's 256 MiB of RAM (208 KiB below 0x10000000). Initialised data (.data) starts on a
+   page of its own; .bss follows it, or the read-only data straight after in a program
+   without .data. */
 ENTRY(_start)
 
 SECTIONS
