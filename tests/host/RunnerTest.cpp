@@ -599,8 +599,9 @@ TEST_F(Runner, ReportAfterASignalWaitsOnItsOwn) {
         ::poll(nullptr, 0, 5);
       }
     } else {
-      // Full once it stops filling: lines leave part of a pipe buffer's page unused.
-      for (int queued = -1, now = 0; ::ioctl(fds[0], FIONREAD, &now) == 0 && now != queued; queued = now)
+      // Full once it stops filling, after the first lines (the runner may start slowly): lines
+      // leave part of a pipe buffer's page unused.
+      for (int queued = -1, now = 0; ::ioctl(fds[0], FIONREAD, &now) == 0 && (now == 0 || now != queued); queued = now)
         ::poll(nullptr, 0, 100);
       ::kill(pid, SIGTERM);
     }
