@@ -49,14 +49,19 @@ int64_t monotonicNanos() {
   return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-extern "C" void onTick(int sig, siginfo_t* info, void*) {
-  if ((info->si_code == SI_TIMER && info->si_value.sival_ptr == &tick) || tickIgnored) return;
-  // The default action, taken once this handler returns and unblocks the signal.
-  const int savedErrno = errno;
+// From a handler: the signal's default action, taken once the handler returns and unblocks
+// the signal.
+void takeDefaultAction(int sig) {
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigaction(sig, &dfl, nullptr);
   raise(sig);
+}
+
+extern "C" void onTick(int sig, siginfo_t* info, void*) {
+  if ((info->si_code == SI_TIMER && info->si_value.sival_ptr == &tick) || tickIgnored) return;
+  const int savedErrno = errno;
+  takeDefaultAction(sig);
   errno = savedErrno;
 }
 
@@ -75,11 +80,7 @@ extern "C" void onSignal(int sig) {
     return;
   }
   if (sig == first && now - interruptedAt.load() < RepeatWindow) return;
-  // The default action, taken once this handler returns and unblocks the signal.
-  struct sigaction dfl = {};
-  dfl.sa_handler = SIG_DFL;
-  sigaction(sig, &dfl, nullptr);
-  raise(sig);
+  takeDefaultAction(sig);
 }
 
 // Standard output and standard error as the runner's own streams, in place of stdout and

@@ -52,13 +52,13 @@ void oxle_eventStackPostInternal(oxle_EventQueue* queue, int64_t id);
    the next one; INT64_MAX when no event is posted and no callback pending (and for a null
    queue). The processor runs without dispatching until its cycle count reaches this. */
 int64_t oxle_eventGetFirstTime(oxle_EventQueue* queue);
-/* Dispatches the queue at cycles: first the callbacks posted before the call, in posting
-   order (one posted during the dispatch runs in the next), then the events due by cycles, by time and then posting order (those their
-   handlers post due by cycles among them). Answers what oxle_eventGetFirstTime answers
-   afterwards: the cycle of the next event, or that of this dispatch while callbacks are
-   pending (posted by a callback or by another thread meanwhile), INT64_MAX when neither is.
-   A queue that a handler or callback disposes ends the dispatch, which answers INT64_MAX, as
-   a call on a null or disposed queue does. */
+/* Dispatches the queue at cycles: first the callbacks posted before the call, in posting order
+   (one posted during the dispatch runs in the next), then the events due by cycles, by time
+   and then posting order (those their handlers post due by cycles among them). Answers what
+   oxle_eventGetFirstTime answers afterwards: the cycle of the next event, or that of this
+   dispatch while callbacks are pending (posted by a callback or by another thread meanwhile),
+   INT64_MAX when neither is. A queue that a handler or callback disposes ends the dispatch,
+   which answers INT64_MAX, as a call on a null or disposed queue does. */
 int64_t oxle_eventTrigger(oxle_EventQueue* queue, int64_t cycles);
 /* Callbacks may be posted from any thread; they run in a dispatch of the queue. A processor
    with no machine attached dispatches its queue only when an event is due, so a callback

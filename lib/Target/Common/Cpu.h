@@ -103,20 +103,21 @@ auto entered(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
   CallUnderWay frame{cpu, calls, CallUnderWay::Operation};
   calls = &frame;
   ++entries(cpu);
+  const auto end = [&] {
+    calls = frame.outer;
+    endEntry(cpu);
+  };
   try {
     if constexpr (std::is_void_v<decltype(call())>) {
       call();
-      calls = frame.outer;
-      endEntry(cpu);
+      end();
     } else {
       auto result = call();
-      calls = frame.outer;
-      endEntry(cpu);
+      end();
       return result;
     }
   } catch (...) {
-    calls = frame.outer;
-    endEntry(cpu);
+    end();
     throw;
   }
 }
