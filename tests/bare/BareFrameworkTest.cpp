@@ -16,13 +16,17 @@ using namespace oxle::host;
 
 namespace {
 
-// A device on the RAM's device page whose write does what the test says.
+// A device on the RAM's device page whose write and read do what the test says.
 struct Device {
   oxle_Object Header;
   std::function<void()> OnWrite;
+  std::function<void(oxle_MemTransaction*)> OnRead;
 };
 
-void deviceRead(void*, oxle_MemTransaction* t) { t->Value = 0; }
+void deviceRead(void* obj, oxle_MemTransaction* t) {
+  t->Value = 0;
+  if (auto& onRead = static_cast<Device*>(obj)->OnRead) onRead(t);
+}
 void deviceWrite(void* obj, oxle_MemTransaction*) { static_cast<Device*>(obj)->OnWrite(); }
 const oxle_MemAccessIface DeviceAccess = {deviceRead, deviceRead, deviceWrite, deviceWrite, nullptr};
 
@@ -86,6 +90,8 @@ void countLater(oxle_Event*) { ++laterRuns; }
 
 // mov r0, #0xFF000000; orr r0, r0, #0x00F00000; loop: str r0, [r0, #8]; b loop
 constexpr uint32_t StoreToDeviceForEver[] = {0xE3A004FF, 0xE380060F, 0xE5800008, 0xEAFFFFFD};
+// mov r0, #0xFF000000; orr r0, r0, #0x00F00000; loop: ldr r1, [r0, #12]; b loop
+constexpr uint32_t LoadFromDeviceForEver[] = {0xE3A004FF, 0xE380060F, 0xE590100C, 0xEAFFFFFD};
 // b .
 constexpr uint32_t Spin[] = {0xEAFFFFFE};
 
@@ -429,6 +435,80 @@ TEST_F(BareFramework, AJumpOverACallIntoAnotherProcessorEndsThatCall) {
         destroyObject(next);
         destroyObject(&ctrl->Header);
       }
+}
+
+// An abort that the outer processor enters from inside a call into the inner one (the inner
+// one's load, whose device hands it to the outer one's InvalidMemAccessIface) first ends the
+// calls it leaves, then enters the exception, whose mode change calls the outer one's
+// controller: a fatal error there throws through frames already ended, and none of them ends
+// again. Each processor is freed once (a new one takes the inner one's queue back) and never
+// read after (the sanitizer build and valgrind see it).
+TEST_F(BareFramework, AThrowOverCallsAlreadyEndedEndsNoneAgain) {
+  struct Case {
+    const char* name;
+    bool overRun;          // the call passed over: run(inner), else enableTraps(inner)
+    bool destroyedInLoad;  // the inner processor destroyed by its device before the abort
+  };
+  const Case cases[] = {{"a run", true, false}, {"enableTraps", false, false}, {"a run, destroyed", true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    clearLogs();
+    program(StoreToDeviceForEver, 4);
+    for (size_t i = 0; i < 4; ++i) ram::write32(ram, 0x9000 + 4 * i, LoadFromDeviceForEver[i]);
+    core->setPc(cpu, 0x8000);
+    oxle_Object* inner = newProcessor("inner");
+    ASSERT_TRUE(inner);
+    core->setPc(inner, 0x9000);
+    auto* outerCtrl = reinterpret_cast<Controller*>(createObject("BareTestController", "outerCtrl"));
+    auto* innerCtrl = reinterpret_cast<Controller*>(createObject("BareTestController", "innerCtrl"));
+    ASSERT_TRUE(outerCtrl && innerCtrl);
+    std::string err;
+    ASSERT_TRUE(connect(cpu, "irqClient", 0, outerCtrl, "IrqClientIface", &err)) << err;
+    ASSERT_TRUE(connect(inner, "irqClient", 0, innerCtrl, "IrqClientIface", &err)) << err;
+    for (oxle_Object* p : {cpu, inner}) ASSERT_TRUE(setRegister(p, "cpsr", 0x13, &err)) << err;
+    oxle_EventQueue* queue = reinterpret_cast<oxle_Cpu*>(inner)->Queue;
+    const auto* invalid = getInterfaceAs<oxle_MemAccessIface>(cpu, "InvalidMemAccessIface");
+    ASSERT_TRUE(invalid);
+    bool aborted = false;
+    const auto abortOuter = [&](oxle_MemTransaction* t) {
+      if (aborted) return;
+      aborted = true;
+      if (c.destroyedInLoad) destroyObject(inner);
+      outerCtrl->OnUpdate = [&] { oxle_logFatal(cpu, "fatal in the abort's entry"); };
+      invalid->read(cpu, t);
+    };
+    oxle_MemTransaction load{};  // as the inner one's load would hand it on
+    load.Pa = load.Va = 0xFFF0000C;
+    load.Initiator = inner;
+    if (c.overRun)
+      dev->OnRead = abortOuter;
+    else
+      innerCtrl->OnUpdate = [&] { abortOuter(&load); };
+    dev->OnWrite = [&] {
+      if (c.overRun)
+        core->run(inner, 1000);
+      else
+        core->enableTraps(inner);
+    };
+    EXPECT_THROW(core->run(cpu, 1000), testcommon::Fatal);
+    EXPECT_TRUE(aborted);
+    outerCtrl->OnUpdate = innerCtrl->OnUpdate = [] {};
+    dev->OnWrite = [] {};
+    dev->OnRead = {};
+    if (!c.destroyedInLoad) {
+      clearLogs();
+      EXPECT_EQ(core->run(inner, 100), oxCER_Normal);
+      EXPECT_EQ(countLogs(LogLevel::Warning), 0u);
+      destroyObject(inner);
+    }
+    oxle_Object* next = newProcessor("next");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(reinterpret_cast<oxle_Cpu*>(next)->Queue, queue) << "the inner processor was not freed";
+    destroyObject(next);
+    EXPECT_EQ(core->step(cpu, 1), oxCER_Normal) << "the outer processor runs again";
+    destroyObject(&outerCtrl->Header);
+    destroyObject(&innerCtrl->Header);
+  }
 }
 
 // A fatal error after the destroy, in a handler due later in the same dispatch: the test's

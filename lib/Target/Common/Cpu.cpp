@@ -209,9 +209,13 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
   try {
     r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
   } catch (...) {
-    // A fatal handler that throws (a test's), perhaps after the processor was disposed in its run.
-    calls = frame.outer;
-    ended(&frame);
+    // A fatal handler that throws (a test's), perhaps after the processor was disposed in its
+    // run; where unwindTo ended the run already (the throw came between it and its jump), the
+    // frame is no longer linked and the processor may be freed.
+    if (calls == &frame) {
+      calls = frame.outer;
+      ended(&frame);
+    }
     throw;
   }
   // Disposed during the run: nothing of it is touched from here on.

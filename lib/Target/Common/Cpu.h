@@ -75,7 +75,8 @@ uint32_t& entries(oxle_Cpu* cpu);
 // (a mark that the interpreter loop holds while it runs). A jump to a loop passes over what
 // lies above its mark, calls into this processor or others among them: the processor model
 // ends those before it jumps, while their frames still stand (unwindTo), so that every count
-// stays true.
+// stays true. A throw between unwindTo and the jump passes frames already ended: a frame ends,
+// or unlinks, only while it is the innermost.
 struct CallUnderWay {
   enum Kind : uint8_t { Operation, Run, Loop };
   oxle_Cpu* cpu;
@@ -117,7 +118,9 @@ auto entered(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
       return result;
     }
   } catch (...) {
-    end();
+    // A throw after unwindTo ended this call (a fatal error in an abort's entry) passes a frame
+    // no longer linked: it ends only where it still stands.
+    if (calls == &frame) end();
     throw;
   }
 }

@@ -33,16 +33,21 @@ namespace oxle::arm {
 // otherwise.
 class RunMark {
  public:
-  explicit RunMark(cpu_t* cpu)
-      : Calls(oxle::cpu::innermostCall), Mark{&cpu->Super, Calls, oxle::cpu::CallUnderWay::Loop} {
-    Calls = &Mark;
+  explicit RunMark(cpu_t* cpu) : Mark{&cpu->Super, oxle::cpu::innermostCall, oxle::cpu::CallUnderWay::Loop} {
+    oxle::cpu::innermostCall = &Mark;
   }
-  ~RunMark() { Calls = Mark.outer; }
+  // Not the innermost only when a throw passes a mark that unwindTo has unlinked.
+  ~RunMark() {
+    if (oxle::cpu::innermostCall == &Mark) oxle::cpu::innermostCall = Mark.outer;
+  }
   RunMark(const RunMark&) = delete;
   RunMark& operator=(const RunMark&) = delete;
 
  private:
-  oxle::cpu::CallUnderWay*& Calls;  // the thread's
+  // The thread-local is named at each use, not bound to a reference member: in an executable
+  // (a test's own mark) GCC 12 tests such a reference for null on the flags of its
+  // initial-exec add, which the linker rewrites into a lea that sets none, so the sanitizer
+  // saw a null store that was not there.
   oxle::cpu::CallUnderWay Mark;
 };
 
