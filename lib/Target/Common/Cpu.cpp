@@ -180,9 +180,10 @@ bool inLoopItself(const oxle_Cpu* cpu) {
 bool unwindTo(const oxle_Cpu* cpu) {
   if (!loopIn(innermostCall, cpu)) return false;
   while (innermostCall->cpu != cpu || innermostCall->kind != CallUnderWay::Loop) {
-    const CallUnderWay* call = innermostCall;
+    CallUnderWay* call = innermostCall;
     innermostCall = call->outer;
     ended(call);
+    call->cpu = nullptr;
   }
   return true;
 }
@@ -210,9 +211,8 @@ oxle_CpuExitReason step(void* obj, uint64_t steps) {
     r = emu__emulate(reinterpret_cast<cpu_t*>(cpu), limit);
   } catch (...) {
     // A fatal handler that throws (a test's), perhaps after the processor was disposed in its
-    // run; where unwindTo ended the run already (the throw came between it and its jump), the
-    // frame is no longer linked and the processor may be freed.
-    if (calls == &frame) {
+    // run, or after unwindTo ended the run, which may have freed it.
+    if (frame.cpu) {
       calls = frame.outer;
       ended(&frame);
     }

@@ -75,11 +75,11 @@ uint32_t& entries(oxle_Cpu* cpu);
 // (a mark that the interpreter loop holds while it runs). A jump to a loop passes over what
 // lies above its mark, calls into this processor or others among them: the processor model
 // ends those before it jumps, while their frames still stand (unwindTo), so that every count
-// stays true. A throw between unwindTo and the jump passes frames already ended: a frame ends,
-// or unlinks, only while it is the innermost.
+// stays true. A throw between unwindTo and the jump (a fatal error in an abort's entry) passes
+// frames already ended: each ends, or unlinks, only where unwindTo has not.
 struct CallUnderWay {
   enum Kind : uint8_t { Operation, Run, Loop };
-  oxle_Cpu* cpu;
+  oxle_Cpu* cpu;  // null once unwindTo has ended the call
   CallUnderWay* outer;
   Kind kind;
 };
@@ -118,9 +118,7 @@ auto entered(oxle_Cpu* cpu, Call&& call) -> decltype(call()) {
       return result;
     }
   } catch (...) {
-    // A throw after unwindTo ended this call (a fatal error in an abort's entry) passes a frame
-    // no longer linked: it ends only where it still stands.
-    if (calls == &frame) end();
+    if (frame.cpu) end();
     throw;
   }
 }

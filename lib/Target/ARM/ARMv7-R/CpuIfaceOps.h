@@ -33,21 +33,25 @@ namespace oxle::arm {
 // otherwise.
 class RunMark {
  public:
-  explicit RunMark(cpu_t* cpu) : Mark{&cpu->Super, oxle::cpu::innermostCall, oxle::cpu::CallUnderWay::Loop} {
+  explicit RunMark(cpu_t* cpu)
+      : Calls(&oxle::cpu::innermostCall), Mark{&cpu->Super, oxle::cpu::innermostCall, oxle::cpu::CallUnderWay::Loop} {
     oxle::cpu::innermostCall = &Mark;
   }
-  // Not the innermost only when a throw passes a mark that unwindTo has unlinked.
+  // A mark that unwindTo has ended is unlinked already.
   ~RunMark() {
-    if (oxle::cpu::innermostCall == &Mark) oxle::cpu::innermostCall = Mark.outer;
+    if (Mark.cpu) *Calls = Mark.outer;
   }
   RunMark(const RunMark&) = delete;
   RunMark& operator=(const RunMark&) = delete;
 
  private:
-  // The thread-local is named at each use, not bound to a reference member: in an executable
-  // (a test's own mark) GCC 12 tests such a reference for null on the flags of its
-  // initial-exec add, which the linker rewrites into a lea that sets none, so the sanitizer
-  // saw a null store that was not there.
+  // The constructor stores by the thread-local's name, through no pointer to it: compiled into
+  // an executable (a test's own mark), GCC 12 takes the sanitizer's null test of such a store
+  // from the flags of the initial-exec add that made the pointer, an add that the linker
+  // rewrites into a lea, which sets none, and the test then reads stale flags. The destructor
+  // stores through the pointer, kept so the loop looks the thread-local up once, after the
+  // mark's own calls: its test is a test of the pointer.
+  oxle::cpu::CallUnderWay** Calls;  // the thread's innermostCall
   oxle::cpu::CallUnderWay Mark;
 };
 
