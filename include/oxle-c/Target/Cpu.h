@@ -119,7 +119,10 @@ typedef struct oxle_TrapEventInfo {
    others that its run made (another processor's enableTraps, or its whole run, inside this
    one's memory transaction): those calls end as the jump passes. A run passed over ends as a
    run that returned does, but for its answer, which nobody gets; each processor is freed at
-   its destroy, or, destroyed inside a call passed over, as the jump passes. */
+   its destroy, or, destroyed inside a call passed over, as the jump passes. The abort's entry
+   comes after those calls have ended (its mode change calls this processor's interrupt
+   controller): a fatal handler that throws there, as a test's may, unwinds through them
+   without ending any a second time. */
 typedef struct oxle_CpuIface {
   void (*reset)(void* obj, int32_t kind);                                   /* 0 */
   oxle_CpuExitReason (*run)(void* obj, uint64_t cycles);                     /* 1 */
