@@ -8,9 +8,12 @@
 
 namespace decodetest {
 extern std::atomic<bool> cheapTrace;
-extern thread_local uint64_t cheapTracePoints;
-extern thread_local uint64_t cheapTraceIds;
-extern thread_local uint32_t cheapTraceLastWord;
+// constinit: read by name, with no wrapper returning a reference that the sanitizer tests for
+// null (GCC 12 takes that test from the flags of an initial-exec add, which the linker turns
+// into a lea that sets none).
+extern constinit thread_local uint64_t cheapTracePoints;
+extern constinit thread_local uint64_t cheapTraceIds;
+extern constinit thread_local uint32_t cheapTraceLastWord;
 }  // namespace decodetest
 
 #endif

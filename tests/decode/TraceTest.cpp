@@ -16,9 +16,9 @@
 
 namespace decodetest {
 std::atomic<bool> cheapTrace{false};
-thread_local uint64_t cheapTracePoints = 0;
-thread_local uint64_t cheapTraceIds = 0;
-thread_local uint32_t cheapTraceLastWord = 0;
+constinit thread_local uint64_t cheapTracePoints = 0;
+constinit thread_local uint64_t cheapTraceIds = 0;
+constinit thread_local uint32_t cheapTraceLastWord = 0;
 }  // namespace decodetest
 
 using namespace decodetest;
