@@ -442,14 +442,20 @@ TEST_F(BareFramework, AJumpOverACallIntoAnotherProcessorEndsThatCall) {
 // calls it leaves, then enters the exception, whose mode change calls the outer one's
 // controller: a fatal error there throws through frames already ended, and none of them ends
 // again. Each processor is freed once (a new one takes the inner one's queue back) and never
-// read after (the sanitizer build and valgrind see it).
+// read after (the sanitizer build and valgrind see it). A fatal error before the abort, where
+// every call still stands, ends each of them once.
 TEST_F(BareFramework, AThrowOverCallsAlreadyEndedEndsNoneAgain) {
   struct Case {
     const char* name;
     bool overRun;          // the call passed over: run(inner), else enableTraps(inner)
     bool destroyedInLoad;  // the inner processor destroyed by its device before the abort
+    bool fatalFirst;       // the fatal error comes before the abort, not in its entry
   };
-  const Case cases[] = {{"a run", true, false}, {"enableTraps", false, false}, {"a run, destroyed", true, true}};
+  const Case cases[] = {{"a run", true, false, false},
+                        {"enableTraps", false, false, false},
+                        {"a run, destroyed", true, true, false},
+                        {"a run, fatal first", true, false, true},
+                        {"enableTraps, fatal first", false, false, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     clearLogs();
@@ -474,6 +480,7 @@ TEST_F(BareFramework, AThrowOverCallsAlreadyEndedEndsNoneAgain) {
       if (aborted) return;
       aborted = true;
       if (c.destroyedInLoad) destroyObject(inner);
+      if (c.fatalFirst) oxle_logFatal(cpu, "fatal before the abort");
       outerCtrl->OnUpdate = [&] { oxle_logFatal(cpu, "fatal in the abort's entry"); };
       invalid->read(cpu, t);
     };
