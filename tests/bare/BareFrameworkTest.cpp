@@ -136,8 +136,8 @@ class BareFramework : public ::testing::Test {
     clearLogs();
   }
 
-  void program(const uint32_t* words, size_t n) {
-    for (size_t i = 0; i < n; ++i) ram::write32(ram, 0x8000 + 4 * i, words[i]);
+  void program(const uint32_t* words, size_t n, uint32_t at = 0x8000) {
+    for (size_t i = 0; i < n; ++i) ram::write32(ram, at + 4 * i, words[i]);
   }
 
   int64_t cycles() const { return reinterpret_cast<const oxle_Cpu*>(cpu)->Cycles; }
@@ -460,7 +460,7 @@ TEST_F(BareFramework, AThrowOverCallsAlreadyEndedEndsNoneAgain) {
     SCOPED_TRACE(c.name);
     clearLogs();
     program(StoreToDeviceForEver, 4);
-    for (size_t i = 0; i < 4; ++i) ram::write32(ram, 0x9000 + 4 * i, LoadFromDeviceForEver[i]);
+    program(LoadFromDeviceForEver, 4, 0x9000);
     core->setPc(cpu, 0x8000);
     oxle_Object* inner = newProcessor("inner");
     ASSERT_TRUE(inner);
